@@ -1,0 +1,10 @@
+# Third-party libraries, all from the system (Debian packages on Linux).
+find_package(PkgConfig REQUIRED)
+find_package(nlohmann_json 3 REQUIRED)
+find_package(Threads REQUIRED)
+if(BUILD_TESTING)
+  find_package(GTest REQUIRED)
+endif()
+if(LV_BENCHMARKS)
+  find_package(benchmark REQUIRED)
+endif()

@@ -1,0 +1,43 @@
+#pragma once
+// The one handler of the four native commands.
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "bridge/app_handle.hpp"
+#include "bridge/records.hpp"
+#include "platform/platform.hpp"
+
+namespace lv::bridge {
+
+// A resolved value, or the rejection's message.
+using Reply = std::expected<Json, std::string>;
+
+// Answers a call exactly once.
+struct Responder {
+  std::function<void(Json)> resolve;
+  std::function<void(std::string)> reject;
+};
+
+// The logo operation: an address in, the logo raster text or one line of failure out.
+using LogoRasterizer = std::function<std::expected<std::string, std::string>(std::string_view url)>;
+
+class Dispatcher {
+ public:
+  Dispatcher(platform::Platform& platform, LogoRasterizer rasterize_logo);
+
+  // The reply to a call, or nothing when the name is none of ours (then nothing ran).
+  std::optional<Reply> dispatch(std::string_view command, const Json& args, const AppHandle& app) const;
+
+  // The shell's form: false when the name is not handled; otherwise the call has been answered
+  // through the responder before this returns.
+  bool operator()(std::string_view command, const Json& args, const AppHandle& app, const Responder& responder) const;
+
+ private:
+  platform::Platform& platform_;
+  LogoRasterizer rasterize_logo_;
+};
+
+}  // namespace lv::bridge

@@ -1,0 +1,30 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.hpp"
+
+namespace lv::bridge {
+
+struct PrinterInfo {
+  std::string id;
+  std::string display_name;
+  std::string native_id;
+  bool online = true;
+  std::optional<std::uint16_t> width_mm;
+};
+
+// The program that prints one installed printer name a line on this platform.
+platform::ProcessRequest printer_listing_command(std::string_view platform_name);
+
+// Installed printers from the listing program's output: lossy UTF-8, one name a line, trimmed,
+// blank lines and fax dropped, order and duplicates kept.
+std::vector<PrinterInfo> parse_printer_listing(std::string_view output);
+
+// The installed printers, then the preview printer; a listing that fails leaves only the latter.
+std::vector<PrinterInfo> list_printers(platform::Platform& platform);
+
+}  // namespace lv::bridge

@@ -1,0 +1,24 @@
+#pragma once
+// The records that cross the command bridge, to and from JSON.
+#include <nlohmann/json.hpp>
+
+#include "base/error.hpp"
+#include "bridge/app_info.hpp"
+#include "bridge/printer_discovery.hpp"
+#include "printing/print_request.hpp"
+
+namespace lv::bridge {
+
+// Objects keep their keys in insertion order, so replies are written in the records' order.
+using Json = nlohmann::ordered_json;
+
+// Every key is written, absent optional values as null, in the records' own key order.
+Json to_json(const AppInfo& info);
+Json to_json(const PrinterInfo& printer);
+Json to_json(const printing::PrintHtmlResponse& response);
+
+// Required keys must be present with their types; "width_mm" must be a whole JSON number from
+// 0 to 65535 without fraction or exponent; keys that are not ours are ignored.
+Result<printing::PrintHtmlRequest> decode_print_request(const Json& value);
+
+}  // namespace lv::bridge

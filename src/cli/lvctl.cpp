@@ -1,0 +1,85 @@
+#include "cli/lvctl.hpp"
+
+#include <iostream>
+#include <iterator>
+#include <string>
+
+#include "base/text.hpp"
+#include "printing/escpos.hpp"
+#include "shell/identity.hpp"
+
+namespace lv::cli {
+
+namespace {
+
+constexpr std::string_view usage =
+    "usage:\n"
+    "  lvctl invoke <command> [<args-json>]   run a native command; reply JSON on stdout\n"
+    "  lvctl encode-receipt                   receipt text on stdin -> ESC/POS bytes on stdout\n";
+
+// Text that is not valid UTF-8 is written with U+FFFD instead of failing the reply.
+std::string dump(const bridge::Json& value) {
+  return value.dump(-1, ' ', false, bridge::Json::error_handler_t::replace);
+}
+
+int invoke(std::span<const std::string_view> args, const bridge::Dispatcher& dispatcher, std::ostream& out,
+           std::ostream& err) {
+  if (args.empty() || args.size() > 2) {
+    err << usage;
+    return 2;
+  }
+  const std::string_view command = args[0];
+  bridge::Json arguments = bridge::Json::object();
+  if (args.size() == 2) {
+    arguments = bridge::Json::parse(args[1], nullptr, /*allow_exceptions=*/false);
+    if (arguments.is_discarded() || !arguments.is_object()) {
+      err << "lvctl: the arguments must be one JSON object, such as {\"url\":\"https://...\"}\n";
+      return 2;
+    }
+  }
+  const auto reply = dispatcher.dispatch(command, arguments, shell::app_handle());
+  if (!reply) {
+    err << "lvctl: command `" << command << "` is not handled\n";
+    return 2;
+  }
+  if (!*reply) {
+    out << dump(bridge::Json(reply->error())) << '\n';
+    return 1;
+  }
+  out << dump(**reply) << '\n';
+  return 0;
+}
+
+int encode_receipt(std::span<const std::string_view> args, std::istream& in, std::ostream& out, std::ostream& err) {
+  if (!args.empty()) {
+    err << usage;
+    return 2;
+  }
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (!text::is_valid_utf8(text)) {
+    err << "lvctl: the receipt text on standard input is not valid UTF-8\n";
+    return 2;
+  }
+  const Bytes bytes = printing::encode_receipt(text);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.flush();
+  return out ? 0 : 2;
+}
+
+}  // namespace
+
+int lvctl_main(std::span<const std::string_view> args, const bridge::Dispatcher& dispatcher, std::istream& in,
+               std::ostream& out, std::ostream& err) {
+  if (args.empty()) {
+    err << usage;
+    return 2;
+  }
+  const std::string_view verb = args[0];
+  const auto rest = args.subspan(1);
+  if (verb == "invoke") return invoke(rest, dispatcher, out, err);
+  if (verb == "encode-receipt") return encode_receipt(rest, in, out, err);
+  err << "lvctl: unknown verb `" << verb << "`\n" << usage;
+  return 2;
+}
+
+}  // namespace lv::cli

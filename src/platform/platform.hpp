@@ -1,0 +1,61 @@
+#pragma once
+// Operating-system services behind one small interface. The command layers (bridge, printing,
+// logo) reach the system only through this, so tests can swap in fakes.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.hpp"
+#include "platform/spooler.hpp"
+
+namespace lv::platform {
+
+struct ProcessRequest {
+  std::string program;             // a bare name, found by the system's usual search
+  std::vector<std::string> args;   // passed as separate arguments, never through a shell
+  bool capture_output = false;     // capture standard output and error in full
+};
+
+struct ProcessOutcome {
+  std::uint32_t exit_code = 0;
+  std::string out;  // captured standard output (empty unless captured)
+  std::string err;  // captured standard error (empty unless captured)
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // "windows" or "linux".
+  virtual std::string_view name() const = 0;
+
+  // Starts the program with empty standard input and waits for it without a time limit.
+  // A launch that fails ("program not found", "nul byte found in provided data", or the
+  // system's error text) is an Error; any exit code is an outcome.
+  virtual Result<ProcessOutcome> run_process(const ProcessRequest& request) = 0;
+
+  // The current user's temporary folder.
+  virtual Result<std::filesystem::path> temp_dir() = 0;
+
+  // Creates or truncates the file and writes the bytes exactly.
+  virtual Result<void> write_file(const std::filesystem::path& path, std::string_view bytes) = 0;
+
+  // The variable's value as UTF-8, or nothing when unset or not valid Unicode.
+  virtual std::optional<std::string> environment_variable(std::string_view name) = 0;
+
+  // A fresh connection to the print spooler for one raw job.
+  virtual std::unique_ptr<Spooler> spooler() = 0;
+};
+
+// The system's message for an error code, trailing white space removed, then " (os error N)".
+std::string os_error_text(int code);
+
+// This operating system's implementation; lives as long as the process.
+Platform& system_platform();
+
+}  // namespace lv::platform

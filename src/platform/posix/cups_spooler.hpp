@@ -1,0 +1,9 @@
+#pragma once
+#include <memory>
+
+#include "platform/spooler.hpp"
+
+namespace lv::platform::posix {
+// Raw jobs through CUPS: the named queue takes the bytes unfiltered.
+std::unique_ptr<Spooler> make_cups_spooler();
+}  // namespace lv::platform::posix

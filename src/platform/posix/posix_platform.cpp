@@ -1,0 +1,74 @@
+// The Linux implementation of the platform services.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/text.hpp"
+#include "platform/platform.hpp"
+#include "platform/posix/cups_spooler.hpp"
+#include "platform/posix/process.hpp"
+
+namespace lv::platform {
+
+std::string os_error_text(int code) {
+  char buf[256];
+  // GNU strerror_r returns the message, which may or may not live in buf.
+  const char* message = ::strerror_r(code, buf, sizeof buf);
+  std::string text(text::trim_white_space(message));
+  return text + " (os error " + std::to_string(code) + ")";
+}
+
+namespace {
+
+class PosixPlatform final : public Platform {
+ public:
+  std::string_view name() const override { return "linux"; }
+
+  Result<ProcessOutcome> run_process(const ProcessRequest& request) override {
+    return posix::run_process(request);
+  }
+
+  Result<std::filesystem::path> temp_dir() override {
+    const char* dir = std::getenv("TMPDIR");
+    return std::filesystem::path(dir != nullptr && *dir != '\0' ? dir : "/tmp");
+  }
+
+  Result<void> write_file(const std::filesystem::path& path, std::string_view bytes) override {
+    // The preview file has a predictable name in a folder other users can write to: never follow
+    // a link planted there.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return fail(os_error_text(errno));
+    while (!bytes.empty()) {
+      const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        const int err = errno;
+        ::close(fd);
+        return fail(os_error_text(err));
+      }
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    if (::close(fd) != 0) return fail(os_error_text(errno));
+    return {};
+  }
+
+  std::optional<std::string> environment_variable(std::string_view name) override {
+    const char* value = std::getenv(std::string(name).c_str());
+    if (value == nullptr || !text::is_valid_utf8(value)) return std::nullopt;
+    return std::string(value);
+  }
+
+  std::unique_ptr<Spooler> spooler() override { return posix::make_cups_spooler(); }
+};
+
+}  // namespace
+
+Platform& system_platform() {
+  static PosixPlatform platform;
+  return platform;
+}
+
+}  // namespace lv::platform

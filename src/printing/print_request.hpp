@@ -1,0 +1,23 @@
+#pragma once
+// The argument and reply records of one print job.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace lv::printing {
+
+struct PrintHtmlRequest {
+  std::string printer_id;
+  std::string html;
+  std::optional<std::string> text;         // the plain-text receipt, with ESC/POS markers
+  std::optional<std::uint16_t> width_mm;   // paper width; 80 when absent
+  std::string job_name;
+};
+
+struct PrintHtmlResponse {
+  bool ok = false;
+  std::optional<std::string> error_message;
+  std::optional<std::string> native_job_id;
+};
+
+}  // namespace lv::printing

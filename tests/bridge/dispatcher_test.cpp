@@ -1,0 +1,163 @@
+#include "bridge/dispatcher.hpp"
+
+#include <gtest/gtest.h>
+
+#include "support/fake_platform.hpp"
+
+namespace lv::bridge {
+namespace {
+
+const AppHandle app{.product_name = "Lumenvale", .version = {.major = 0, .minor = 1, .patch = 1}};
+
+class DispatcherTest : public ::testing::Test {
+ protected:
+  testing::FakePlatform platform;
+  std::vector<std::string> logo_calls;
+  Dispatcher dispatcher{platform, [this](std::string_view url) -> std::expected<std::string, std::string> {
+                          logo_calls.emplace_back(url);
+                          if (url == "bad") return std::unexpected(std::string("Logo fetch failed with status 404 Not Found"));
+                          return std::string("1d4c");
+                        }};
+
+  std::optional<Reply> call(std::string_view name, std::string_view args = "{}") {
+    return dispatcher.dispatch(name, Json::parse(args), app);
+  }
+};
+
+TEST_F(DispatcherTest, NamesAreMatchedByteForByte) {
+  for (const char* name : {"LV_APP_INFO", "lv_app_info ", " lv_app_info", "lv_app_inf", "lv_print", ""}) {
+    EXPECT_FALSE(call(name).has_value()) << name;
+  }
+  EXPECT_TRUE(platform.processes.empty());
+}
+
+TEST_F(DispatcherTest, AppInfoRepliesWithItsFourKeysInOrder) {
+  const auto reply = call("lv_app_info", R"({"ignored":1})");
+  ASSERT_TRUE(reply && *reply);
+  EXPECT_EQ((*reply)->dump(), R"({"name":"Lumenvale","version":"0.1.1","platform":"linux","release_channel":"production"})");
+}
+
+TEST_F(DispatcherTest, ListPrintersIgnoresItsArgumentsAndWritesEveryKey) {
+  platform.on_process = [](const platform::ProcessRequest&) { return testing::exited(0, "Kitchen\n"); };
+  const auto reply = call("lv_list_printers", R"({"anything":[1,2]})");
+  ASSERT_TRUE(reply && *reply);
+  EXPECT_EQ((*reply)->dump(),
+            R"([{"id":"Kitchen","display_name":"Kitchen","native_id":"Kitchen","online":true,"width_mm":80},)"
+            R"({"id":"preview-pdf","display_name":"Preview PDF","native_id":"preview-pdf","online":true,"width_mm":80}])");
+}
+
+struct DecodeCase {
+  std::string request;  // the JSON value under "request"
+  bool decodes;
+};
+
+class PrintRequestDecoding : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(PrintRequestDecoding, AcceptsOnlyWellFormedRequests) {
+  const auto decoded = decode_print_request(Json::parse(GetParam().request));
+  EXPECT_EQ(decoded.has_value(), GetParam().decodes) << GetParam().request;
+}
+
+#define BASE R"("printer_id":"P","html":"<p>","job_name":"J")"
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrintRequestDecoding,
+    ::testing::Values(DecodeCase{"{" BASE "}", true}, DecodeCase{"{" BASE R"(,"text":null)" "}", true},
+                      DecodeCase{"{" BASE R"(,"width_mm":0)" "}", true},
+                      DecodeCase{"{" BASE R"(,"width_mm":65535)" "}", true},
+                      DecodeCase{"{" BASE R"(,"width_mm":null)" "}", true},
+                      DecodeCase{"{" BASE R"(,"extra":{"x":1})" "}", true},
+                      DecodeCase{R"({"printer_id":"P","html":"","job_name":""})", true},
+                      DecodeCase{"{" BASE R"(,"width_mm":80.5)" "}", false},
+                      DecodeCase{"{" BASE R"(,"width_mm":80.0)" "}", false},
+                      DecodeCase{"{" BASE R"(,"width_mm":8e1)" "}", false},
+                      DecodeCase{"{" BASE R"(,"width_mm":-1)" "}", false},
+                      DecodeCase{"{" BASE R"(,"width_mm":70000)" "}", false},
+                      DecodeCase{"{" BASE R"(,"width_mm":18446744073709551616)" "}", false},
+                      DecodeCase{"{" BASE R"(,"width_mm":"80")" "}", false},
+                      DecodeCase{"{" BASE R"(,"text":5)" "}", false},
+                      DecodeCase{R"({"printer_id":"P","html":"<p>","job_name":null})", false},
+                      DecodeCase{R"({"printer_id":"P","job_name":"J"})", false},
+                      DecodeCase{R"({"html":"<p>","job_name":"J"})", false},
+                      DecodeCase{R"({"printer_id":1,"html":"<p>","job_name":"J"})", false},
+                      DecodeCase{R"("a string")", false}, DecodeCase{"null", false}));
+#undef BASE
+
+TEST_F(DispatcherTest, DecodedRequestKeepsEveryField) {
+  const auto r = decode_print_request(
+      Json::parse(R"({"printer_id":"Kitchen","html":"<b>","text":"Hello","width_mm":58,"job_name":"Order 1"})"));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->printer_id, "Kitchen");
+  EXPECT_EQ(r->html, "<b>");
+  EXPECT_EQ(r->text, "Hello");
+  EXPECT_EQ(r->width_mm, 58);
+  EXPECT_EQ(r->job_name, "Order 1");
+  const auto absent = decode_print_request(Json::parse(R"({"printer_id":"","html":"","job_name":""})"));
+  ASSERT_TRUE(absent);
+  EXPECT_FALSE(absent->text.has_value());
+  EXPECT_FALSE(absent->width_mm.has_value());
+}
+
+TEST_F(DispatcherTest, UndecodableArgumentsAreRejectedNamingCommandAndKeyBeforeAnyBodyRuns) {
+  const auto missing = call("lv_print_html", R"({})");
+  ASSERT_TRUE(missing.has_value());
+  ASSERT_FALSE(missing->has_value());
+  EXPECT_NE(missing->error().find("lv_print_html"), std::string::npos);
+  EXPECT_NE(missing->error().find("request"), std::string::npos);
+
+  const auto bad_width = call("lv_print_html", R"({"request":{"printer_id":"P","html":"","job_name":"J","width_mm":-1}})");
+  ASSERT_TRUE(bad_width.has_value());
+  ASSERT_FALSE(bad_width->has_value());
+  EXPECT_NE(bad_width->error().find("width_mm"), std::string::npos);
+  EXPECT_TRUE(platform.files.empty());
+  EXPECT_TRUE(platform.processes.empty());
+
+  const auto url = call("lv_rasterize_receipt_logo", R"({"url":42})");
+  ASSERT_TRUE(url.has_value());
+  ASSERT_FALSE(url->has_value());
+  EXPECT_NE(url->error().find("lv_rasterize_receipt_logo"), std::string::npos);
+  EXPECT_NE(url->error().find("url"), std::string::npos);
+  EXPECT_TRUE(logo_calls.empty());
+}
+
+TEST_F(DispatcherTest, PrintReplyAlwaysCarriesItsThreeKeys) {
+  const auto reply = call("lv_print_html", R"({"request":{"printer_id":"Office","html":"","job_name":"J"}})");
+  ASSERT_TRUE(reply && *reply);
+  const Json& j = **reply;
+  ASSERT_EQ(j.size(), 3U);
+  auto it = j.begin();
+  EXPECT_EQ(it.key(), "ok");
+  EXPECT_EQ((++it).key(), "error_message");
+  EXPECT_EQ((++it).key(), "native_job_id");
+}
+
+TEST(PrintResponseJson, AbsentValuesAreNull) {
+  EXPECT_EQ(to_json(printing::PrintHtmlResponse{.ok = true, .error_message = {}, .native_job_id = {}}).dump(),
+            R"({"ok":true,"error_message":null,"native_job_id":null})");
+  EXPECT_EQ(to_json(printing::PrintHtmlResponse{.ok = true, .error_message = {}, .native_job_id = "lp:Kitchen"}).dump(),
+            R"({"ok":true,"error_message":null,"native_job_id":"lp:Kitchen"})");
+}
+
+TEST_F(DispatcherTest, LogoResolvesWithTextOrRejectsWithTheFailureMessage) {
+  const auto ok = call("lv_rasterize_receipt_logo", R"({"url":"https://shop.example/logo.png"})");
+  ASSERT_TRUE(ok && *ok);
+  EXPECT_EQ((*ok)->dump(), R"("1d4c")");
+  const auto bad = call("lv_rasterize_receipt_logo", R"({"url":"bad"})");
+  ASSERT_TRUE(bad && !*bad);
+  EXPECT_EQ(bad->error(), "Logo fetch failed with status 404 Not Found");
+  const auto empty = call("lv_rasterize_receipt_logo", R"({"url":""})");
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_EQ(logo_calls, (std::vector<std::string>{"https://shop.example/logo.png", "bad", ""}));
+}
+
+TEST_F(DispatcherTest, ResponderIsCalledOnceAndTheFlagTellsWhetherTheNameWasOurs) {
+  int resolved = 0, rejected = 0;
+  const Responder responder{[&](Json) { ++resolved; }, [&](std::string) { ++rejected; }};
+  EXPECT_TRUE(dispatcher("lv_app_info", Json::object(), app, responder));
+  EXPECT_TRUE(dispatcher("lv_rasterize_receipt_logo", Json::parse(R"({"url":"bad"})"), app, responder));
+  EXPECT_FALSE(dispatcher("lv_unknown", Json::object(), app, responder));
+  EXPECT_EQ(resolved, 1);
+  EXPECT_EQ(rejected, 1);
+}
+
+}  // namespace
+}  // namespace lv::bridge

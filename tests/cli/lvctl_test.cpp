@@ -1,0 +1,96 @@
+#include "cli/lvctl.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "platform/platform.hpp"
+#include "support/fake_platform.hpp"
+
+namespace lv::cli {
+namespace {
+
+struct CliRun {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+class LvctlTest : public ::testing::Test {
+ protected:
+  testing::FakePlatform platform;
+  bridge::Dispatcher dispatcher{platform, [](std::string_view) -> std::expected<std::string, std::string> {
+                                  return std::unexpected(std::string("Logo fetch failed with status 599 <unknown status code>"));
+                                }};
+
+  CliRun run(std::vector<std::string_view> args, const std::string& input = {}) {
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    const int code = lvctl_main(args, dispatcher, in, out, err);
+    return {code, out.str(), err.str()};
+  }
+};
+
+TEST_F(LvctlTest, ResolvedReplyIsJsonAndANewlineWithExitZero) {
+  const CliRun r = run({"invoke", "lv_app_info"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, R"({"name":"Lumenvale","version":"0.1.1","platform":"linux","release_channel":"production"})" "\n");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(LvctlTest, RejectionIsTheMessageAsAJsonStringWithExitOne) {
+  const CliRun r = run({"invoke", "lv_rasterize_receipt_logo", R"({"url":"http://127.0.0.1/x"})"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "\"Logo fetch failed with status 599 <unknown status code>\"\n");
+}
+
+struct UsageCase {
+  std::vector<std::string_view> args;
+};
+
+class LvctlUsage : public LvctlTest, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(LvctlUsage, BadUsageExitsTwoWithAMessageOnStandardError) {
+  const CliRun r = run(GetParam().args);
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_FALSE(r.err.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LvctlUsage,
+                         ::testing::Values(UsageCase{{}}, UsageCase{{"invoke"}}, UsageCase{{"frobnicate"}},
+                                           UsageCase{{"invoke", "lv_nothing"}},
+                                           UsageCase{{"invoke", "LV_APP_INFO"}},
+                                           UsageCase{{"invoke", "lv_app_info", "{not json"}},
+                                           UsageCase{{"invoke", "lv_app_info", "[1,2]"}},
+                                           UsageCase{{"invoke", "lv_app_info", "{}", "extra"}},
+                                           UsageCase{{"encode-receipt", "extra"}}));
+
+TEST_F(LvctlTest, EncodeReceiptRefusesTextThatIsNotUtf8) {
+  const CliRun r = run({"encode-receipt"}, "caf\xE9\n");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("UTF-8"), std::string::npos);
+}
+
+// The real executable, end to end: exit codes and streams as a script sees them.
+TEST(LvctlBinary, AnswersAppInfoAndListsAtLeastThePreviewPrinter) {
+  auto info = platform::system_platform().run_process({.program = LVCTL_PATH, .args = {"invoke", "lv_app_info"}, .capture_output = true});
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->exit_code, 0U);
+  EXPECT_NE(info->out.find(R"("platform":"linux")"), std::string::npos);
+
+  auto printers = platform::system_platform().run_process(
+      {.program = LVCTL_PATH, .args = {"invoke", "lv_list_printers"}, .capture_output = true});
+  ASSERT_TRUE(printers);
+  EXPECT_EQ(printers->exit_code, 0U);
+  EXPECT_NE(printers->out.find(R"({"id":"preview-pdf","display_name":"Preview PDF")"), std::string::npos);
+
+  auto unknown = platform::system_platform().run_process({.program = LVCTL_PATH, .args = {"invoke", "nope"}, .capture_output = true});
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->exit_code, 2U);
+  EXPECT_EQ(unknown->out, "");
+}
+
+}  // namespace
+}  // namespace lv::cli

@@ -1,0 +1,57 @@
+#pragma once
+// A platform whose every service is scripted by the test and records what it was asked.
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/platform.hpp"
+
+namespace lv::testing {
+
+class FakePlatform : public platform::Platform {
+ public:
+  std::string platform_name = "linux";
+  // Answers each process request; by default every launch fails with "program not found".
+  std::function<Result<platform::ProcessOutcome>(const platform::ProcessRequest&)> on_process =
+      [](const platform::ProcessRequest&) -> Result<platform::ProcessOutcome> { return fail("program not found"); };
+  std::vector<platform::ProcessRequest> processes;
+
+  Result<std::filesystem::path> temp = std::filesystem::path("/fake-tmp");
+  std::map<std::filesystem::path, std::string> files;
+  std::optional<std::string> write_error;  // when set, every write fails with this text
+
+  std::map<std::string, std::string, std::less<>> environment;
+
+  std::function<std::unique_ptr<platform::Spooler>()> make_spooler;
+
+  std::string_view name() const override { return platform_name; }
+
+  Result<platform::ProcessOutcome> run_process(const platform::ProcessRequest& request) override {
+    processes.push_back(request);
+    return on_process(request);
+  }
+
+  Result<std::filesystem::path> temp_dir() override { return temp; }
+
+  Result<void> write_file(const std::filesystem::path& path, std::string_view bytes) override {
+    if (write_error) return fail(*write_error);
+    files[path] = std::string(bytes);
+    return {};
+  }
+
+  std::optional<std::string> environment_variable(std::string_view var) override {
+    const auto it = environment.find(var);
+    if (it == environment.end()) return std::nullopt;
+    return it->second;
+  }
+
+  std::unique_ptr<platform::Spooler> spooler() override { return make_spooler(); }
+};
+
+// An outcome of a process that exited with the given code and printed the given output.
+inline Result<platform::ProcessOutcome> exited(std::uint32_t code, std::string out = {}, std::string err = {}) {
+  return platform::ProcessOutcome{.exit_code = code, .out = std::move(out), .err = std::move(err)};
+}
+
+}  // namespace lv::testing
