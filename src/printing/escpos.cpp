@@ -20,9 +20,11 @@ constexpr std::array<std::uint8_t, 10> trailer{0x0D, 0x0A, 0x0D, 0x0A, 0x0D, 0x0
 constexpr std::array<std::uint8_t, 2> line_end{0x0D, 0x0A};
 
 constexpr unsigned print_area_dots = 576;
-// The count byte of a CODE128 command and the 16-bit length of a QR store command.
-constexpr std::size_t max_code128_payload = 255 - 2;    // "{B" + payload must fit one byte
-constexpr std::size_t max_qr_payload = 0xFFFF - 3;      // payload + 3 must fit 16 bits
+// A longer payload cannot be stated in its command's length field (one byte holds "{B" and a
+// CODE128 payload, 16 bits hold a QR payload + 3). Sent with a length that lies, it would print
+// garbage or swallow the lines after it, so such a marker line is printed as text instead.
+constexpr std::size_t max_code128_payload = 255 - 2;
+constexpr std::size_t max_qr_payload = 0xFFFF - 3;
 
 void append(Bytes& out, std::string_view bytes) {
   const auto* first = reinterpret_cast<const std::uint8_t*>(bytes.data());
@@ -183,6 +185,7 @@ class LineBreakFinder {
 Bytes encode_receipt(std::string_view text) {
   Bytes out;
   out.reserve(text.size() + 12);
+  // assign, not insert: GCC 12 at -O3 falsely warns of an overflow on the first insert here.
   out.assign(preamble.begin(), preamble.end());
 
   // CR LF and a lone CR both end a line, as LF does; text after the last line end is a line
