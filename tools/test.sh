@@ -10,3 +10,7 @@ for preset in debug asan; do
   echo "== $preset tests"
   ctest --preset "$preset"
 done
+# The release build (the product and the benchmarks) must build as well; it has no tests of its own.
+echo "== release build"
+cmake --preset release
+cmake --build --preset release
