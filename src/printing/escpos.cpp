@@ -1,8 +1,188 @@
 #include "printing/escpos.hpp"
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+
+#include "base/text.hpp"
+
 namespace lv::printing {
 
-// Not built yet: the encoder comes with its own change.
-Bytes encode_receipt(std::string_view) { return {}; }
+namespace {
+
+// ESC @ (initialise), GS L 0 (left margin 0), GS W 576 (print area width in dots).
+constexpr std::array<std::uint8_t, 10> preamble{0x1B, 0x40, 0x1D, 0x4C, 0x00, 0x00, 0x1D, 0x57, 0x40, 0x02};
+// Three line ends, then GS V 66 0: feed and cut partially.
+constexpr std::array<std::uint8_t, 10> trailer{0x0D, 0x0A, 0x0D, 0x0A, 0x0D, 0x0A, 0x1D, 0x56, 0x42, 0x00};
+constexpr std::array<std::uint8_t, 2> line_end{0x0D, 0x0A};
+
+constexpr unsigned print_area_dots = 576;
+// The count byte of a CODE128 command and the 16-bit length of a QR store command.
+constexpr std::size_t max_code128_payload = 255 - 2;    // "{B" + payload must fit one byte
+constexpr std::size_t max_qr_payload = 0xFFFF - 3;      // payload + 3 must fit 16 bits
+
+void append(Bytes& out, std::string_view bytes) {
+  const auto* first = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  out.insert(out.end(), first, first + bytes.size());
+}
+
+template <std::size_t N>
+void append(Bytes& out, const std::array<std::uint8_t, N>& bytes) {
+  out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+void append(Bytes& out, std::initializer_list<std::uint8_t> bytes) { out.insert(out.end(), bytes); }
+
+std::uint8_t low_byte(std::size_t v) { return static_cast<std::uint8_t>(v & 0xFFU); }
+std::uint8_t high_byte(std::size_t v) { return static_cast<std::uint8_t>((v >> 8) & 0xFFU); }
+
+// Value of a hexadecimal digit, or -1.
+constexpr std::array<std::int8_t, 256> hex_values = [] {
+  std::array<std::int8_t, 256> table{};
+  table.fill(-1);
+  for (int i = 0; i < 10; ++i) table[static_cast<std::size_t>('0' + i)] = static_cast<std::int8_t>(i);
+  for (int i = 0; i < 6; ++i) {
+    table[static_cast<std::size_t>('a' + i)] = static_cast<std::int8_t>(10 + i);
+    table[static_cast<std::size_t>('A' + i)] = static_cast<std::int8_t>(10 + i);
+  }
+  return table;
+}();
+
+std::int8_t hex_value(char c) { return hex_values[static_cast<unsigned char>(c)]; }
+
+bool is_hex_payload(std::string_view payload) {
+  return payload.size() % 2 == 0 && std::ranges::all_of(payload, [](char c) { return hex_value(c) >= 0; });
+}
+
+bool is_printable_ascii(std::string_view payload) {
+  return std::ranges::all_of(payload, [](char c) { return c >= 0x20 && c <= 0x7E; });
+}
+
+bool is_qr_payload(std::string_view payload) {
+  return !payload.empty() && payload.size() <= max_qr_payload && is_printable_ascii(payload);
+}
+
+bool is_code128_payload(std::string_view payload) {
+  return !payload.empty() && payload.size() <= max_code128_payload && is_printable_ascii(payload);
+}
+
+void append_raw_bytes(Bytes& out, std::string_view hex) {
+  for (std::size_t i = 0; i < hex.size(); i += 2)
+    out.push_back(static_cast<std::uint8_t>((hex_value(hex[i]) << 4) | hex_value(hex[i + 1])));
+}
+
+void append_qr_block(Bytes& out, std::string_view data) {
+  const std::size_t store_length = data.size() + 3;
+  append(out, {0x1B, 0x61, 0x01,                                      // centre
+               0x1D, 0x28, 0x6B, 0x04, 0x00, 0x31, 0x41, 0x32, 0x00,  // model 2
+               0x1D, 0x28, 0x6B, 0x03, 0x00, 0x31, 0x43, 0x06,        // module size 6
+               0x1D, 0x28, 0x6B, 0x03, 0x00, 0x31, 0x45, 0x30,        // error correction L
+               0x1D, 0x28, 0x6B, low_byte(store_length), high_byte(store_length), 0x31, 0x50, 0x30});
+  append(out, data);
+  append(out, {0x1D, 0x28, 0x6B, 0x03, 0x00, 0x31, 0x51, 0x30,  // print the symbol
+               0x0D, 0x0A,                                      // line end
+               0x1B, 0x61, 0x00});                              // left again
+}
+
+void append_code128_block(Bytes& out, std::string_view data) {
+  const std::size_t length = data.size() + 2;  // "{B" selects code set B
+  // The width estimate counts two dots a module, though the block sets a module width of one.
+  const std::size_t estimated_width = 2 * (11 * length + 35);
+  const std::size_t margin = estimated_width <= print_area_dots ? (print_area_dots - estimated_width) / 2 : 0;
+  append(out, {0x1D, 0x4C, low_byte(margin), high_byte(margin),  // left margin
+               0x1D, 0x48, 0x00,                                 // no human-readable text
+               0x1D, 0x68, 0x64,                                 // bar height 100
+               0x1D, 0x77, 0x01,                                 // module width 1
+               0x1D, 0x6B, 0x49, low_byte(length), '{', 'B'});
+  append(out, data);
+  append(out, {0x0D, 0x0A,                 // line end
+               0x1D, 0x4C, 0x00, 0x00});  // left margin 0 again
+}
+
+// The receipt marker syntax: a whole trimmed line of prefix, payload and a closing "]]". The
+// payload is everything in between, so it may hold "]]" itself. Tried in this order.
+struct Marker {
+  std::string_view prefix;
+  bool (*payload_fits)(std::string_view payload);
+  void (*append_block)(Bytes& out, std::string_view payload);
+};
+
+constexpr std::string_view marker_close = "]]";
+constexpr std::array<Marker, 3> markers{{
+    {"[[LV_ESC_POS_BYTES_HEX:", is_hex_payload, append_raw_bytes},
+    {"[[LV_ESC_POS_QR:", is_qr_payload, append_qr_block},
+    {"[[LV_ESC_POS_CODE128:", is_code128_payload, append_code128_block},
+}};
+
+// Appends the block of the marker the line holds; false when it holds none.
+bool append_marker_block(Bytes& out, std::string_view line) {
+  const std::string_view trimmed = text::trim_white_space(line);
+  for (const Marker& marker : markers) {
+    if (trimmed.size() < marker.prefix.size() + marker_close.size() || !trimmed.starts_with(marker.prefix) ||
+        !trimmed.ends_with(marker_close))
+      continue;
+    const std::string_view payload =
+        trimmed.substr(marker.prefix.size(), trimmed.size() - marker.prefix.size() - marker_close.size());
+    if (!marker.payload_fits(payload)) continue;
+    marker.append_block(out, payload);
+    return true;
+  }
+  return false;
+}
+
+void append_line(Bytes& out, std::string_view line) {
+  if (append_marker_block(out, line)) return;
+  append(out, line);
+  append(out, line_end);
+}
+
+// Finds the next CR or LF at or after a position. The position of each is remembered, so a text
+// of lone CRs does not rescan its whole rest for an LF on every line.
+class LineBreakFinder {
+ public:
+  explicit LineBreakFinder(std::string_view text) : text_(text), cr_(find('\r', 0)), lf_(find('\n', 0)) {}
+
+  std::size_t next(std::size_t from) {
+    if (cr_ < from) cr_ = find('\r', from);
+    if (lf_ < from) lf_ = find('\n', from);
+    return std::min(cr_, lf_);
+  }
+
+ private:
+  std::size_t find(char c, std::size_t from) const {
+    if (from >= text_.size()) return text_.size();
+    const void* hit = std::memchr(text_.data() + from, c, text_.size() - from);
+    return hit == nullptr ? text_.size() : static_cast<std::size_t>(static_cast<const char*>(hit) - text_.data());
+  }
+
+  std::string_view text_;
+  std::size_t cr_;
+  std::size_t lf_;
+};
+
+}  // namespace
+
+Bytes encode_receipt(std::string_view text) {
+  Bytes out;
+  out.reserve(text.size() + 12);
+  append(out, preamble);
+
+  // CR LF and a lone CR both end a line, as LF does; text after the last line end is a line
+  // only when it is not empty.
+  LineBreakFinder breaks(text);
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = breaks.next(start);
+    append_line(out, text.substr(start, end - start));
+    if (end == text.size()) break;
+    start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+  }
+
+  append(out, trailer);
+  return out;
+}
 
 }  // namespace lv::printing

@@ -92,5 +92,19 @@ TEST(LvctlBinary, AnswersAppInfoAndListsAtLeastThePreviewPrinter) {
   EXPECT_EQ(unknown->out, "");
 }
 
+TEST(LvctlBinary, EncodesAReceiptFromStandardInputToStandardOutput) {
+  // The runner gives its child an empty standard input, so a shell pipes the text in; the
+  // executable's path is passed as an argument, never spliced into the script.
+  auto run = platform::system_platform().run_process(
+      {.program = "sh", .args = {"-c", "printf Hello | \"$0\" encode-receipt", LVCTL_PATH}, .capture_output = true});
+  ASSERT_TRUE(run);
+  EXPECT_EQ(run->exit_code, 0U);
+  EXPECT_EQ(run->err, "");
+  EXPECT_EQ(run->out, std::string("\x1B\x40\x1D\x4C\x00\x00\x1D\x57\x40\x02"
+                                  "Hello\r\n"
+                                  "\r\n\r\n\r\n\x1D\x56\x42\x00",
+                                  27));
+}
+
 }  // namespace
 }  // namespace lv::cli
