@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "support/param_label.hpp"
+
 namespace lv::platform {
 namespace {
 
@@ -56,6 +58,7 @@ struct LineCase {
   std::string program;
   Args args;
   std::string line;
+  friend void PrintTo(const LineCase& c, std::ostream* os) { *os << testing::param_label(c.line); }
 };
 
 class WindowsCommandLine : public ::testing::TestWithParam<LineCase> {};

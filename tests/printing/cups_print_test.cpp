@@ -25,6 +25,7 @@
 
 #include "platform/platform.hpp"
 #include "printing/escpos.hpp"
+#include "support/param_label.hpp"
 #include "support/scoped_env.hpp"
 
 extern char** environ;
@@ -341,12 +342,12 @@ TEST_F(CupsPrinting, EmptyJobNameStillPrints) {
   EXPECT_EQ(*received, as_text(encode_receipt("Hello")));
 }
 
-class CupsUnknownQueue : public CupsPrinting, public ::testing::WithParamInterface<std::string> {};
+class CupsUnknownQueue : public CupsPrinting, public ::testing::WithParamInterface<testing::TextCase> {};
 
 // A name that is not a queue, however it is written, fails with the scheduler's own message and
 // never reaches the receipt printer, nor runs anything.
 TEST_P(CupsUnknownQueue, FailsWithTheSchedulersMessage) {
-  std::string name = GetParam();
+  std::string name = GetParam().value;
   for (std::size_t at = name.find("ROOT"); at != std::string::npos; at = name.find("ROOT", at))
     name.replace(at, 4, root.path().string());
   const auto run = print(name, "Hello", "Order 7");
@@ -358,11 +359,11 @@ TEST_P(CupsUnknownQueue, FailsWithTheSchedulersMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, CupsUnknownQueue,
-                         ::testing::Values("Bar_Receipt", "Kitchen_Receipt?x", "Kitchen_Receipt#x",
-                                           "x/../Kitchen_Receipt", "Kitchen_Receipt/", "Kitchen%5FReceipt",
-                                           "Receipt $(touch ROOT/pwned)", "Receipt `touch ROOT/pwned`",
-                                           "Receipt'; touch ROOT/pwned; '", "Receipt \u2018Kitchen\u2019",
-                                           std::string(2000, 'R') + "eceipt"));
+                         ::testing::ValuesIn(std::vector<testing::TextCase>{
+                             {"Bar_Receipt"}, {"Kitchen_Receipt?x"}, {"Kitchen_Receipt#x"}, {"x/../Kitchen_Receipt"},
+                             {"Kitchen_Receipt/"}, {"Kitchen%5FReceipt"}, {"Receipt $(touch ROOT/pwned)"},
+                             {"Receipt `touch ROOT/pwned`"}, {"Receipt'; touch ROOT/pwned; '"},
+                             {"Receipt \u2018Kitchen\u2019"}, {std::string(2000, 'R') + "eceipt"}}));
 
 TEST_F(CupsPrinting, QueueThatRefusesJobsFailsWithTheSchedulersMessage) {
   const auto rejected = tool({"cupsreject", "-h", cups->server(), queue});

@@ -5,6 +5,7 @@
 #include "printing/escpos.hpp"
 #include "support/fake_platform.hpp"
 #include "support/fake_spooler.hpp"
+#include "support/param_label.hpp"
 
 namespace lv::printing {
 namespace {
@@ -15,6 +16,7 @@ struct FileNameCase {
   std::string job_name;
   std::optional<std::uint16_t> width_mm;
   std::string file_name;
+  friend void PrintTo(const FileNameCase& c, std::ostream* os) { *os << testing::param_label(c.file_name); }
 };
 
 class PrintPreviewFileName : public ::testing::TestWithParam<FileNameCase> {};
@@ -39,6 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct StatusCase {
   std::uint32_t code;
   std::string text;
+  friend void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.code; }
 };
 
 class ExitStatusText : public ::testing::TestWithParam<StatusCase> {};
@@ -163,6 +166,7 @@ struct FailureRow {
   std::optional<std::string> text;
   std::function<void(testing::FakePlatform&, testing::SpoolerLog&)> arrange;
   std::string message;
+  friend void PrintTo(const FailureRow& c, std::ostream* os) { *os << c.name; }
 };
 
 class PrintHtmlFailure : public PrintHtml, public ::testing::WithParamInterface<FailureRow> {};
@@ -212,8 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureRow{"DefaultSwapExitsWithBit31", "XPS Document Writer", std::nullopt, exits_with(0xC0000005),
                    "Print command exited with status exit code: 0xc0000005"},
         FailureRow{"PrinttoExitsLargestDecimal", "Office", std::nullopt, exits_with(0x7FFFFFFF),
-                   "Print command exited with status exit code: 2147483647"}),
-    [](const auto& row) { return row.param.name; });
+                   "Print command exited with status exit code: 2147483647"}));
 
 TEST_F(PrintHtml, TextThatIsNotWhiteSpaceIsPrintedEvenIfInvisible) {
   // U+200B is a format character, not White_Space.

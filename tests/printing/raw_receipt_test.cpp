@@ -34,6 +34,7 @@ TEST(RawReceipt, TextIsEncodedAsReceivedNotTrimmed) {
 struct FailureCase {
   std::string failing_step;
   Calls calls;  // every call made, the failing one included
+  friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.failing_step; }
 };
 
 class RawReceiptFailure : public ::testing::TestWithParam<FailureCase> {};
@@ -55,8 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"open_printer(P)", "start_document(J)", "start_page", "end_document", "close_printer"}},
                       FailureCase{"write",
                                   {"open_printer(P)", "start_document(J)", "start_page", "write", "end_page",
-                                   "end_document", "close_printer"}}),
-    [](const auto& row) { return row.param.failing_step; });
+                                   "end_document", "close_printer"}}));
 
 TEST(RawReceipt, NulInAnyNameIsRefusedBeforeTheSpoolerIsTouched) {
   using namespace std::string_literals;

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "printing/print_html.hpp"
+#include "support/param_label.hpp"
 #include "support/scoped_env.hpp"
 
 namespace lv::printing {
@@ -106,12 +107,12 @@ TEST_F(ShellRoutes, JobNameTooLongForAFileNameFailsWithTheSystemsText) {
   EXPECT_FALSE(recorded("lp"));
 }
 
-class HostilePrinterName : public ShellRoutes, public ::testing::WithParamInterface<std::string> {};
+class HostilePrinterName : public ShellRoutes, public ::testing::WithParamInterface<testing::TextCase> {};
 
 // The name is one argument of lp, byte for byte; nothing in it is run.
 TEST_P(HostilePrinterName, ReachesLpAsOneArgument) {
   install("lp", 0);
-  std::string name = GetParam();
+  std::string name = GetParam().value;
   for (std::size_t at = name.find("BIN"); at != std::string::npos; at = name.find("BIN", at))
     name.replace(at, 3, bin.path().string());
   const auto reply = print(name);
@@ -124,14 +125,17 @@ TEST_P(HostilePrinterName, ReachesLpAsOneArgument) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, HostilePrinterName,
-                         ::testing::Values("O'Neil \"Laser\"", "$(touch BIN/pwned)", "`touch BIN/pwned`",
-                                           "x; touch BIN/pwned", "x | touch BIN/pwned &", "\u2018Office\u2019 \u201CA\u201D",
-                                           "-x", std::string(10000, 'L') + "$(touch BIN/pwned)"));
+                         ::testing::Values(testing::TextCase{"O'Neil \"Laser\""}, testing::TextCase{"$(touch BIN/pwned)"},
+                                           testing::TextCase{"`touch BIN/pwned`"}, testing::TextCase{"x; touch BIN/pwned"},
+                                           testing::TextCase{"x | touch BIN/pwned &"},
+                                           testing::TextCase{"\u2018Office\u2019 \u201CA\u201D"}, testing::TextCase{"-x"},
+                                           testing::TextCase{std::string(10000, 'L') + "$(touch BIN/pwned)"}));
 
 struct UnwritableCase {
   std::string name;
   bool missing_folder;  // else TMPDIR names a regular file
   std::string error;
+  friend void PrintTo(const UnwritableCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class UnwritableTempFolder : public ShellRoutes, public ::testing::WithParamInterface<UnwritableCase> {};
@@ -153,8 +157,7 @@ TEST_P(UnwritableTempFolder, EveryRouteFailsBeforeLaunchingAnything) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnwritableTempFolder,
                          ::testing::Values(UnwritableCase{"RegularFile", false, "Not a directory (os error 20)"},
-                                           UnwritableCase{"MissingFolder", true, "No such file or directory (os error 2)"}),
-                         [](const auto& row) { return row.param.name; });
+                                           UnwritableCase{"MissingFolder", true, "No such file or directory (os error 2)"}));
 
 }  // namespace
 }  // namespace lv::printing

@@ -4,12 +4,15 @@
 
 #include <optional>
 
+#include "support/param_label.hpp"
+
 namespace lv::printing {
 namespace {
 
 struct LiteralCase {
   std::string value;
   std::string literal;
+  friend void PrintTo(const LiteralCase& c, std::ostream* os) { *os << testing::param_label(c.value); }
 };
 
 class PowerShellLiteral : public ::testing::TestWithParam<LiteralCase> {};
@@ -57,9 +60,10 @@ std::optional<std::pair<std::string, std::size_t>> read_single_quoted(std::strin
 }
 
 // Names that try to end the string early or run code of their own.
-const std::vector<std::string> hostile_names{
-    "O'Neil Laser", "x'; Remove-Item C:\\ -Recurse; '", "\u2019; calc; \u2018", "\u201B\u201A'", "$(calc)", "`$env:PATH`",
-    "a\"b", "semi;colon|pipe&amp", std::string(5000, '\''), ""};
+const std::vector<testing::TextCase> hostile_names{
+    {"O'Neil Laser"}, {"x'; Remove-Item C:\\ -Recurse; '"}, {"\u2019; calc; \u2018"}, {"\u201B\u201A'"}, {"$(calc)"},
+    {"`$env:PATH`"},
+    {"a\"b"}, {"semi;colon|pipe&amp"}, {std::string(5000, '\'')}, {""}};
 
 TEST(PrinttoScript, HasItsExactTextForAPrinterWithAnApostrophe) {
   EXPECT_EQ(printto_script("C:\\Users\\ana\\AppData\\Local\\Temp\\lumenvale-print-J-80mm.html", "O'Neil Laser"),
@@ -82,12 +86,12 @@ TEST(DefaultSwapScript, HasItsExactText) {
             "-IsDefault $true } }");
 }
 
-class HostileNameInScripts : public ::testing::TestWithParam<std::string> {};
+class HostileNameInScripts : public ::testing::TestWithParam<testing::TextCase> {};
 
 // The name must come back as the whole of one string literal, with the script's own text
 // continuing right after it: nothing of the name is ever read as script.
 TEST_P(HostileNameInScripts, StaysOneStringLiteral) {
-  const std::string& name = GetParam();
+  const std::string& name = GetParam().value;
   const std::string path = "C:\\T\\it's \u2018here\u2019.html";
 
   const std::string printto = printto_script(path, name);
