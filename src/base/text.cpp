@@ -94,14 +94,27 @@ bool is_white_space(char32_t c) {
 }
 
 std::string_view trim_white_space(std::string_view s) {
+  // An ASCII byte is a whole character on either side and needs no decoding.
   // Leading side: decode forwards.
   while (!s.empty()) {
+    const auto b = static_cast<unsigned char>(s.front());
+    if (b < 0x80U) {
+      if (!is_white_space(b)) break;
+      s.remove_prefix(1);
+      continue;
+    }
     const Decoded d = decode_one(s);
     if (!d.valid || !is_white_space(d.code_point)) break;
     s.remove_prefix(d.length);
   }
   // Trailing side: step back to the start of the last sequence (at most four bytes back).
   while (!s.empty()) {
+    const auto b = static_cast<unsigned char>(s.back());
+    if (b < 0x80U) {
+      if (!is_white_space(b)) break;
+      s.remove_suffix(1);
+      continue;
+    }
     std::size_t start = s.size() - 1;
     while (start > 0 && s.size() - start < 4 && is_continuation(static_cast<unsigned char>(s[start])))
       --start;

@@ -1,7 +1,7 @@
 #include "cli/lvctl.hpp"
 
+#include <array>
 #include <iostream>
-#include <iterator>
 #include <string>
 
 #include "base/text.hpp"
@@ -50,12 +50,21 @@ int invoke(std::span<const std::string_view> args, const bridge::Dispatcher& dis
   return 0;
 }
 
+// Read in blocks: the stream-iterator form trips a false null-dereference warning of GCC 12 at -O3.
+std::string read_all(std::istream& in) {
+  std::string text;
+  std::array<char, 65536> block{};
+  while (in.read(block.data(), block.size()) || in.gcount() > 0)
+    text.append(block.data(), static_cast<std::size_t>(in.gcount()));
+  return text;
+}
+
 int encode_receipt(std::span<const std::string_view> args, std::istream& in, std::ostream& out, std::ostream& err) {
   if (!args.empty()) {
     err << usage;
     return 2;
   }
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string text = read_all(in);
   if (!text::is_valid_utf8(text)) {
     err << "lvctl: the receipt text on standard input is not valid UTF-8\n";
     return 2;

@@ -20,9 +20,11 @@ constexpr std::array<std::uint8_t, 10> trailer{0x0D, 0x0A, 0x0D, 0x0A, 0x0D, 0x0
 constexpr std::array<std::uint8_t, 2> line_end{0x0D, 0x0A};
 
 constexpr unsigned print_area_dots = 576;
-// The count byte of a CODE128 command and the 16-bit length of a QR store command.
-constexpr std::size_t max_code128_payload = 255 - 2;    // "{B" + payload must fit one byte
-constexpr std::size_t max_qr_payload = 0xFFFF - 3;      // payload + 3 must fit 16 bits
+// A longer payload cannot be stated in its command's length field (one byte holds "{B" and a
+// CODE128 payload, 16 bits hold a QR payload + 3). Sent with a length that lies, it would print
+// garbage or swallow the lines after it, so such a marker line is printed as text instead.
+constexpr std::size_t max_code128_payload = 255 - 2;
+constexpr std::size_t max_qr_payload = 0xFFFF - 3;
 
 void append(Bytes& out, std::string_view bytes) {
   const auto* first = reinterpret_cast<const std::uint8_t*>(bytes.data());
@@ -39,22 +41,25 @@ void append(Bytes& out, std::initializer_list<std::uint8_t> bytes) { out.insert(
 std::uint8_t low_byte(std::size_t v) { return static_cast<std::uint8_t>(v & 0xFFU); }
 std::uint8_t high_byte(std::size_t v) { return static_cast<std::uint8_t>((v >> 8) & 0xFFU); }
 
-// Value of a hexadecimal digit, or -1.
-constexpr std::array<std::int8_t, 256> hex_values = [] {
-  std::array<std::int8_t, 256> table{};
-  table.fill(-1);
-  for (int i = 0; i < 10; ++i) table[static_cast<std::size_t>('0' + i)] = static_cast<std::int8_t>(i);
-  for (int i = 0; i < 6; ++i) {
-    table[static_cast<std::size_t>('a' + i)] = static_cast<std::int8_t>(10 + i);
-    table[static_cast<std::size_t>('A' + i)] = static_cast<std::int8_t>(10 + i);
-  }
-  return table;
-}();
+// Written as arithmetic without branches or tables, so the compiler checks and decodes many
+// digits at a time: a logo runs to thousands of them.
+bool is_hex_digit(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return (static_cast<unsigned char>(u - '0') < 10) | (static_cast<unsigned char>((u | 0x20U) - 'a') < 6);
+}
 
-std::int8_t hex_value(char c) { return hex_values[static_cast<unsigned char>(c)]; }
+// For a hexadecimal digit only: '0'-'9' hold their value in the low four bits, 'a'-'f' and
+// 'A'-'F' hold 1-6 there and have bit 6 set.
+unsigned hex_digit_value(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return (u & 0x0FU) + 9 * (u >> 6);
+}
 
 bool is_hex_payload(std::string_view payload) {
-  return payload.size() % 2 == 0 && std::ranges::all_of(payload, [](char c) { return hex_value(c) >= 0; });
+  if (payload.size() % 2 != 0) return false;
+  unsigned char non_digits = 0;
+  for (char c : payload) non_digits |= static_cast<unsigned char>(!is_hex_digit(c));
+  return non_digits == 0;
 }
 
 bool is_printable_ascii(std::string_view payload) {
@@ -70,8 +75,11 @@ bool is_code128_payload(std::string_view payload) {
 }
 
 void append_raw_bytes(Bytes& out, std::string_view hex) {
-  for (std::size_t i = 0; i < hex.size(); i += 2)
-    out.push_back(static_cast<std::uint8_t>((hex_value(hex[i]) << 4) | hex_value(hex[i + 1])));
+  const std::size_t old_size = out.size();
+  out.resize(old_size + hex.size() / 2);
+  std::uint8_t* const bytes = out.data() + old_size;
+  for (std::size_t i = 0; i < hex.size() / 2; ++i)
+    bytes[i] = static_cast<std::uint8_t>((hex_digit_value(hex[2 * i]) << 4) | hex_digit_value(hex[2 * i + 1]));
 }
 
 void append_qr_block(Bytes& out, std::string_view data) {
@@ -117,8 +125,17 @@ constexpr std::array<Marker, 3> markers{{
     {"[[LV_ESC_POS_CODE128:", is_code128_payload, append_code128_block},
 }};
 
+// Only a line that starts with '[' or with white space can hold a marker, so most lines are
+// ruled out by their first byte before any decoding.
+bool may_hold_marker(std::string_view line) {
+  if (line.empty()) return false;
+  const auto first = static_cast<unsigned char>(line.front());
+  return first == '[' || first >= 0x80 || text::is_white_space(first);
+}
+
 // Appends the block of the marker the line holds; false when it holds none.
 bool append_marker_block(Bytes& out, std::string_view line) {
+  if (!may_hold_marker(line)) return false;
   const std::string_view trimmed = text::trim_white_space(line);
   for (const Marker& marker : markers) {
     if (trimmed.size() < marker.prefix.size() + marker_close.size() || !trimmed.starts_with(marker.prefix) ||
@@ -168,7 +185,8 @@ class LineBreakFinder {
 Bytes encode_receipt(std::string_view text) {
   Bytes out;
   out.reserve(text.size() + 12);
-  append(out, preamble);
+  // assign, not insert: GCC 12 at -O3 falsely warns of an overflow on the first insert here.
+  out.assign(preamble.begin(), preamble.end());
 
   // CR LF and a lone CR both end a line, as LF does; text after the last line end is a line
   // only when it is not empty.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -124,7 +125,7 @@ std::vector<EncodeCase> marker_cases() {
     c.name = std::move(name);
     return c;
   };
-  return {
+  std::vector<EncodeCase> cases = {
       // Surroundings of a marker.
       {"BlanksAroundMarker", " \t[[LV_ESC_POS_BYTES_HEX:1b6101]]  \t", hex("1B 61 01")},
       {"UnicodeWhiteSpaceAroundMarker", "\xC2\xA0\xE3\x80\x80[[LV_ESC_POS_QR:A]]\xC2\x85\x0B\x0C",
@@ -174,6 +175,13 @@ std::vector<EncodeCase> marker_cases() {
       named("Code128NonAscii", as_text("[[LV_ESC_POS_CODE128:\xE2\x82\xAC" "1]]")),
       named("Code128OtherCase", as_text("[[LV_ESC_POS_Code128:1]]")),
   };
+  // The neighbours of the digit and letter ranges, and "A" with its top bit set.
+  for (const char* not_hex : {"/", ":", "@", "G", "`", "g", "\xC1"}) {
+    char name[16];
+    std::snprintf(name, sizeof name, "NotHex%02X", static_cast<unsigned char>(not_hex[0]));
+    cases.push_back(named(name, as_text(std::string("[[LV_ESC_POS_BYTES_HEX:0") + not_hex + "]]")));
+  }
+  return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(Markers, EncodeReceiptCases, ::testing::ValuesIn(marker_cases()),
