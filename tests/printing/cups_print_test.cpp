@@ -369,6 +369,18 @@ INSTANTIATE_TEST_SUITE_P(Names, CupsUnknownQueue,
                              {"Receipt `touch ROOT/pwned`"}, {"Receipt'; touch ROOT/pwned; '"},
                              {"Receipt \u2018Kitchen\u2019"}, {std::string(2000, 'R') + "eceipt"}}));
 
+// Cut at its NUL, the name would be the real queue: the job must be refused, not sent there.
+TEST_F(CupsPrinting, NulInPrinterOrJobNameIsRefusedBeforeAnyJob) {
+  using namespace std::string_literals;
+  for (const auto& [printer_id, job] : {std::pair{"Kitchen_Receipt\0Office"s, "Order 7"s},
+                                        std::pair{"Kitchen_Receipt"s, "Order\0 7"s}}) {
+    const auto run = print(printer_id, "Hello", job);
+    EXPECT_EQ(run.out, reply_failed("Print handoff failed: nul byte found in provided data"));
+  }
+  EXPECT_TRUE(jobs().empty());
+  EXPECT_EQ(printer.jobs_received(), 0U);
+}
+
 TEST_F(CupsPrinting, QueueThatRefusesJobsFailsWithTheSchedulersMessage) {
   const auto rejected = tool({"cupsreject", "-h", cups->server(), queue});
   ASSERT_EQ(rejected.exit_code, 0U) << rejected.err;
