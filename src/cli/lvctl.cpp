@@ -1,10 +1,12 @@
 #include "cli/lvctl.hpp"
 
+#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <string>
 
 #include "base/text.hpp"
+#include "logo/logo_command.hpp"
 #include "printing/escpos.hpp"
 #include "shell/identity.hpp"
 
@@ -15,7 +17,8 @@ namespace {
 constexpr std::string_view usage =
     "usage:\n"
     "  lvctl invoke <command> [<args-json>]   run a native command; reply JSON on stdout\n"
-    "  lvctl encode-receipt                   receipt text on stdin -> ESC/POS bytes on stdout\n";
+    "  lvctl encode-receipt                   receipt text on stdin -> ESC/POS bytes on stdout\n"
+    "  lvctl raster <image-file>              decode a local image -> logo raster text on stdout\n";
 
 // Text that is not valid UTF-8 is written with U+FFFD instead of failing the reply.
 std::string dump(const bridge::Json& value) {
@@ -66,6 +69,31 @@ int encode_receipt(std::span<const std::string_view> args, std::istream& in, std
   return out ? 0 : 2;
 }
 
+// The same decoding and conversion as the logo command, on a local file.
+int raster(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
+  if (args.size() != 1) {
+    err << usage;
+    return 2;
+  }
+  std::ifstream file{std::string(args[0]), std::ios::binary};
+  if (!file) {
+    err << "lvctl: cannot open `" << args[0] << "`\n";
+    return 2;
+  }
+  const Bytes data{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  if (file.bad()) {
+    err << "lvctl: cannot read `" << args[0] << "`\n";
+    return 2;
+  }
+  const auto text = logo::rasterize_image(data);
+  if (!text) {
+    out << text.error() << '\n';
+    return 1;
+  }
+  out << *text << '\n';
+  return 0;
+}
+
 }  // namespace
 
 int lvctl_main(std::span<const std::string_view> args, const bridge::Dispatcher& dispatcher, std::istream& in,
@@ -78,6 +106,7 @@ int lvctl_main(std::span<const std::string_view> args, const bridge::Dispatcher&
   const auto rest = args.subspan(1);
   if (verb == "invoke") return invoke(rest, dispatcher, out, err);
   if (verb == "encode-receipt") return encode_receipt(rest, in, out, err);
+  if (verb == "raster") return raster(rest, out, err);
   err << "lvctl: unknown verb `" << verb << "`\n" << usage;
   return 2;
 }

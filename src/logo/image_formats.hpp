@@ -1,0 +1,30 @@
+#pragma once
+// The decoder of each supported format, and what they share. Each takes data whose signature has
+// already been recognised as its format.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/error.hpp"
+#include "logo/decoded_image.hpp"
+
+namespace lv::logo::formats {
+
+Result<DecodedImage> decode_png(std::span<const std::uint8_t> data);
+Result<DecodedImage> decode_jpeg(std::span<const std::uint8_t> data);
+Result<DecodedImage> decode_gif(std::span<const std::uint8_t> data);
+Result<DecodedImage> decode_webp(std::span<const std::uint8_t> data);
+
+// Bytes that width x height pixels of bytes_per_pixel take, or nothing when that is more than
+// the decode limit (or more than a size_t holds).
+std::optional<std::size_t> pixel_bytes_within_limit(std::uint64_t width, std::uint64_t height, std::size_t bytes_per_pixel);
+
+std::unexpected<Error> memory_limit_exceeded();
+
+// "The <format> image could not be decoded: <cause>", on one line whatever the cause holds.
+std::unexpected<Error> decoding_failed(std::string_view format, std::string_view cause);
+
+}  // namespace lv::logo::formats
