@@ -89,24 +89,15 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* conte
   return length;
 }
 
-// Called often while a transfer runs, also while it waits; ends it when a limit has passed.
-int on_progress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
-  auto& exchange = *static_cast<Exchange*>(context);
-  const Clock::time_point now = Clock::now();
-  if (exchange.in_body) {
-    if (now < exchange.body_deadline) return 0;
-    exchange.body_failed = true;
-    return 1;
-  }
-  if (now < exchange.head_deadline) return 0;
-  exchange.head_timed_out = true;
-  return 1;
-}
-
 struct EasyDeleter {
   void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
 };
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
+
+struct MultiDeleter {
+  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
 
 bool library_ready() {
   static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
@@ -155,25 +146,50 @@ bool set_up(CURL* curl, Exchange& exchange) {
   check(curl_easy_setopt(curl, CURLOPT_HEADERDATA, &exchange));
   check(curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body));
   check(curl_easy_setopt(curl, CURLOPT_WRITEDATA, &exchange));
-  check(curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress));
-  check(curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &exchange));
-  check(curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L));
   return ok;
 }
 
-// Settings of one request: its address, its proxy, and what is left of the time.
-bool aim(CURL* curl, const HttpAddress& address, const ProxySettings& proxy, const Exchange& exchange) {
-  const long head_left = milliseconds_until(exchange.head_deadline);
+// Settings of one request: its address and its proxy.
+bool aim(CURL* curl, const HttpAddress& address, const ProxySettings& proxy) {
   bool ok = true;
   const auto check = [&](CURLcode code) { ok = ok && code == CURLE_OK; };
   check(curl_easy_setopt(curl, CURLOPT_URL, address.url.c_str()));
   // An empty proxy and no-proxy list mean none; libcurl then reads no environment of its own.
   check(curl_easy_setopt(curl, CURLOPT_PROXY, proxy.proxy.c_str()));
   check(curl_easy_setopt(curl, CURLOPT_NOPROXY, proxy.no_proxy.c_str()));
-  check(curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, head_left));
-  // A backstop in case progress calls were ever late: no request outlives both limits.
-  check(curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, head_left + static_cast<long>(exchange.body_limit.count())));
   return ok;
+}
+
+// Runs one request to its end or until the limit of its current phase passes (the head's
+// deadline, then the body's once a 2xx head is in).
+CURLcode perform(CURLM* multi, CURL* curl, Exchange& exchange) {
+  if (curl_multi_add_handle(multi, curl) != CURLM_OK) return CURLE_FAILED_INIT;
+  CURLcode result = CURLE_OK;
+  for (;;) {
+    int running = 0;
+    if (curl_multi_perform(multi, &running) != CURLM_OK) {
+      result = CURLE_RECV_ERROR;
+      break;
+    }
+    if (running == 0) {
+      int queued = 0;
+      const CURLMsg* message = curl_multi_info_read(multi, &queued);
+      result = message != nullptr && message->msg == CURLMSG_DONE ? message->data.result : CURLE_RECV_ERROR;
+      break;
+    }
+    const Clock::time_point deadline = exchange.in_body ? exchange.body_deadline : exchange.head_deadline;
+    if (Clock::now() >= deadline) {
+      if (exchange.in_body)
+        exchange.body_failed = true;
+      else
+        exchange.head_timed_out = true;
+      result = CURLE_OPERATION_TIMEDOUT;
+      break;
+    }
+    curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::min(milliseconds_until(deadline), 1000L)), nullptr);
+  }
+  curl_multi_remove_handle(multi, curl);
+  return result;
 }
 
 }  // namespace
@@ -184,18 +200,19 @@ Result<Bytes> fetch(std::string_view url, const FetchLimits& limits, const Envir
 
   if (!library_ready()) return fail("the HTTP client could not be initialised");
   const EasyHandle curl(curl_easy_init());
-  if (!curl) return fail("the HTTP client could not be created");
+  const MultiHandle multi(curl_multi_init());
+  if (!curl || !multi) return fail("the HTTP client could not be created");
 
   Bytes body;
   Exchange exchange{curl.get(), Clock::now() + limits.head, limits.body, limits.max_body_bytes, &body};
   if (!set_up(curl.get(), exchange)) return fail("the HTTP client could not be set up");
 
   for (int redirects = 0;; ++redirects) {
-    if (!aim(curl.get(), *address, proxy_settings(address->scheme, environment), exchange))
+    if (!aim(curl.get(), *address, proxy_settings(address->scheme, environment)))
       return fail("the HTTP client could not be set up");
     exchange.location.clear();
     exchange.status = 0;
-    const CURLcode result = curl_easy_perform(curl.get());
+    const CURLcode result = perform(multi.get(), curl.get(), exchange);
 
     if (exchange.in_body) {
       if (result != CURLE_OK || exchange.body_failed) return fail(for_url("request or response body error", *address));
