@@ -2,7 +2,6 @@
 
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 
 #include "base/text.hpp"
@@ -19,6 +18,14 @@ constexpr std::string_view usage =
     "  lvctl invoke <command> [<args-json>]   run a native command; reply JSON on stdout\n"
     "  lvctl encode-receipt                   receipt text on stdin -> ESC/POS bytes on stdout\n"
     "  lvctl raster <image-file>              decode a local image -> logo raster text on stdout\n";
+
+// The whole stream. (Read in chunks: GCC 12 at -O3 warns about istreambuf_iterator here.)
+std::string read_all(std::istream& in) {
+  std::string data;
+  char chunk[65536];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) data.append(chunk, static_cast<std::size_t>(in.gcount()));
+  return data;
+}
 
 // Text that is not valid UTF-8 is written with U+FFFD instead of failing the reply.
 std::string dump(const bridge::Json& value) {
@@ -58,7 +65,7 @@ int encode_receipt(std::span<const std::string_view> args, std::istream& in, std
     err << usage;
     return 2;
   }
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string text = read_all(in);
   if (!text::is_valid_utf8(text)) {
     err << "lvctl: the receipt text on standard input is not valid UTF-8\n";
     return 2;
@@ -80,12 +87,12 @@ int raster(std::span<const std::string_view> args, std::ostream& out, std::ostre
     err << "lvctl: cannot open `" << args[0] << "`\n";
     return 2;
   }
-  const Bytes data{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  const std::string data = read_all(file);
   if (file.bad()) {
     err << "lvctl: cannot read `" << args[0] << "`\n";
     return 2;
   }
-  const auto text = logo::rasterize_image(data);
+  const auto text = logo::rasterize_image(std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
   if (!text) {
     out << text.error() << '\n';
     return 1;

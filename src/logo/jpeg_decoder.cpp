@@ -66,11 +66,11 @@ bool read_header(j_decompress_ptr cinfo, JpegFailure* failure, const std::uint8_
   return true;
 }
 
-bool read_pixels(j_decompress_ptr cinfo, JpegFailure* failure, std::uint8_t* out, std::size_t row_bytes) {
+bool read_pixels(j_decompress_ptr cinfo, JpegFailure* failure, RowSource next_row, void* context) {
   if (setjmp(failure->jump)) return false;
   jpeg_start_decompress(cinfo);
   while (cinfo->output_scanline < cinfo->output_height) {
-    JSAMPROW row = out + std::size_t{cinfo->output_scanline} * row_bytes;
+    JSAMPROW row = next_row(context);
     jpeg_read_scanlines(cinfo, &row, 1);
   }
   jpeg_finish_decompress(cinfo);
@@ -124,8 +124,10 @@ Result<DecodedImage> decode_jpeg(std::span<const std::uint8_t> data) {
 
   DecodedImage image{header.width, header.height, components == 1 ? ColourType::grey : ColourType::rgb, {}};
   try {
-    auto& samples = image.samples.emplace<std::vector<std::uint8_t>>(*total);
-    if (!read_pixels(&reader.cinfo, &reader.failure, samples.data(), std::size_t{header.width} * components))
+    auto& samples = image.samples.emplace<std::vector<std::uint8_t>>();
+    samples.reserve(*total);
+    GrowingRows<std::uint8_t> rows{&samples, std::size_t{header.width} * components};
+    if (!read_pixels(&reader.cinfo, &reader.failure, GrowingRows<std::uint8_t>::next, &rows))
       return failed(reader.failure);
     if (components == 4) cmyk_to_rgb(samples, header.inverted_cmyk);
   } catch (const std::bad_alloc&) {

@@ -27,6 +27,7 @@ struct PngHeader {
   int channels;
   int bit_depth;
   std::size_t row_bytes;
+  int passes;  // 1, or 7 for an interlaced image
 };
 
 void on_error(png_structp png, png_const_charp message) {
@@ -62,7 +63,7 @@ bool read_header(png_structp png, png_infop info, PngHeader* header) {
     std::memcpy(&first_byte, &probe, 1);
     if (first_byte == 1) png_set_swap(png);
   }
-  png_set_interlace_handling(png);
+  header->passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
   header->width = png_get_image_width(png, info);
   header->height = png_get_image_height(png, info);
@@ -72,9 +73,17 @@ bool read_header(png_structp png, png_infop info, PngHeader* header) {
   return true;
 }
 
-bool read_pixels(png_structp png, png_bytepp rows) {
+// An interlaced image needs all its rows in place from the start: every pass adds to them.
+bool read_interlaced(png_structp png, png_bytepp rows) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_read_image(png, rows);
+  png_read_end(png, nullptr);
+  return true;
+}
+
+bool read_rows(png_structp png, std::uint32_t height, RowSource next_row, void* context) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  for (std::uint32_t y = 0; y < height; ++y) png_read_row(png, next_row(context), nullptr);
   png_read_end(png, nullptr);
   return true;
 }
@@ -84,6 +93,20 @@ struct PngReader {
   png_infop info = nullptr;
   ~PngReader() { png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr); }
 };
+
+template <class T>
+bool read_samples(png_structp png, const PngHeader& header, std::size_t bytes, Samples& out) {
+  auto& samples = out.emplace<std::vector<T>>();
+  if (header.passes == 1) {
+    samples.reserve(bytes / sizeof(T));
+    GrowingRows<T> rows{&samples, header.row_bytes / sizeof(T)};
+    return read_rows(png, header.height, GrowingRows<T>::next, &rows);
+  }
+  samples.resize(bytes / sizeof(T));
+  std::vector<png_bytep> rows(header.height);
+  for (std::size_t y = 0; y < header.height; ++y) rows[y] = reinterpret_cast<png_bytep>(samples.data()) + y * header.row_bytes;
+  return read_interlaced(png, rows.data());
+}
 
 ColourType colour_of(int channels) {
   switch (channels) {
@@ -117,16 +140,9 @@ Result<DecodedImage> decode_png(std::span<const std::uint8_t> data) {
 
   DecodedImage image{header.width, header.height, colour_of(header.channels), {}};
   try {
-    std::vector<png_bytep> rows(header.height);
-    std::uint8_t* base = nullptr;
-    if (sample_bytes == 2) {
-      auto& samples = image.samples.emplace<std::vector<std::uint16_t>>(*total / 2);
-      base = reinterpret_cast<std::uint8_t*>(samples.data());
-    } else {
-      base = image.samples.emplace<std::vector<std::uint8_t>>(*total).data();
-    }
-    for (std::size_t y = 0; y < header.height; ++y) rows[y] = base + y * header.row_bytes;
-    if (!read_pixels(reader.png, rows.data())) return decoding_failed("PNG", source.message);
+    const bool read = sample_bytes == 2 ? read_samples<std::uint16_t>(reader.png, header, *total, image.samples)
+                                        : read_samples<std::uint8_t>(reader.png, header, *total, image.samples);
+    if (!read) return decoding_failed("PNG", source.message);
   } catch (const std::bad_alloc&) {
     return memory_limit_exceeded();
   }

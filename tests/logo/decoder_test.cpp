@@ -57,6 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
     Files, DecodesAs,
     ::testing::Values(DecodeCase{"logo.png", ColourType::rgb, 8, 12, 3, {0, 0, 0}},
                       DecodeCase{"grey.png", ColourType::grey, 8, 12, 3, {0}},
+                      DecodeCase{"interlaced.png", ColourType::grey, 8, 12, 3, {0}},
                       DecodeCase{"bilevel.png", ColourType::grey, 8, 12, 3, {0}},
                       DecodeCase{"grey_alpha.png", ColourType::grey_alpha, 8, 12, 3, {0, 255}},
                       DecodeCase{"rgba.png", ColourType::rgba, 8, 12, 3, {0, 0, 0, 255}},

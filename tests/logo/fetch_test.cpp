@@ -78,6 +78,7 @@ TEST_P(ServedLogo, AnswersWithTheLogoRasterText) {
 INSTANTIATE_TEST_SUITE_P(
     Paths, ServedLogo,
     ::testing::Values(ServedCase{"/files/logo.png", pattern_logo}, ServedCase{"/files/grey.png", pattern_logo},
+                      ServedCase{"/files/interlaced.png", pattern_logo},
                       ServedCase{"/files/bilevel.png", pattern_logo}, ServedCase{"/files/grey_alpha.png", pattern_logo},
                       ServedCase{"/files/rgba.png", pattern_logo}, ServedCase{"/files/palette.png", pattern_logo},
                       ServedCase{"/files/palette_transparent.png", pattern_logo},

@@ -102,6 +102,23 @@ write("grey16.png", png(2, 1, 16, 0, [struct.pack(">HH", 0x1234, 0xA0B1)]))
 write("rgba16.png", png(1, 1, 16, 6, [struct.pack(">HHHH", 0x0102, 0x0304, 0x0506, 0xFFFE)]))
 write("rgb16.png", png(1, 1, 16, 2, [struct.pack(">HHH", 0, 0, 0)]))
 
+
+
+def interlaced_png(width, height, grey_at):
+    """An 8-bit grey PNG in Adam7 interlaced order; empty passes carry no rows at all."""
+    passes = [(0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)]
+    raw = b""
+    for x0, y0, dx, dy in passes:
+        xs, ys = range(x0, width, dx), range(y0, height, dy)
+        if len(xs) and len(ys):
+            raw += b"".join(b"\x00" + bytes(grey_at(x, y) for x in xs) for y in ys)
+    header = struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 1)
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header) + png_chunk(b"IDAT", zlib.compress(raw))
+            + png_chunk(b"IEND", b""))
+
+
+write("interlaced.png", interlaced_png(12, 3, lambda x, y: 0 if pattern(x, y) else 255))
+
 # Headers whose pixels would need far more than the decoder may allocate.
 write("huge.png", png(100000, 100000, 8, 6, [b""])[:33] + png_chunk(b"IDAT", zlib.compress(b"\x00" * 16))
       + png_chunk(b"IEND", b""))
