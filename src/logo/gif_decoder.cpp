@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "logo/image_formats.hpp"
@@ -97,7 +96,7 @@ bool draw_frame(GifFileType* gif, int transparent, std::vector<std::uint8_t>& ca
 
 }  // namespace
 
-Result<DecodedImage> decode_gif(std::span<const std::uint8_t> data) {
+Result<void> decode_gif(std::span<const std::uint8_t> data, RowSink& sink) {
   GifSource source{data.data(), data.size(), 0};
   int error = 0;
   const std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&source, read_bytes, &error));
@@ -109,24 +108,20 @@ Result<DecodedImage> decode_gif(std::span<const std::uint8_t> data) {
   const auto total = pixel_bytes_within_limit(width, height, 4);
   if (!total) return memory_limit_exceeded();
 
-  try {
-    DecodedImage image{width, height, ColourType::rgba, std::vector<std::uint8_t>(*total, 0)};
-    auto& canvas = std::get<std::vector<std::uint8_t>>(image.samples);
-    int transparent = -1;
-    for (;;) {
-      GifRecordType record = UNDEFINED_RECORD_TYPE;
-      if (DGifGetRecordType(gif.get(), &record) == GIF_ERROR) return failed(gif->Error);
-      if (record == EXTENSION_RECORD_TYPE) {
-        if (!read_extension(gif.get(), transparent)) return failed(gif->Error);
-      } else if (record == IMAGE_DESC_RECORD_TYPE) {
-        if (!draw_frame(gif.get(), transparent, canvas)) return failed(gif->Error);
-        return image;
-      } else if (record == TERMINATE_RECORD_TYPE) {
-        return decoding_failed("GIF", "the file holds no image");
-      }
+  std::vector<std::uint8_t> canvas(*total, 0);
+  int transparent = -1;
+  for (;;) {
+    GifRecordType record = UNDEFINED_RECORD_TYPE;
+    if (DGifGetRecordType(gif.get(), &record) == GIF_ERROR) return failed(gif->Error);
+    if (record == EXTENSION_RECORD_TYPE) {
+      if (!read_extension(gif.get(), transparent)) return failed(gif->Error);
+    } else if (record == IMAGE_DESC_RECORD_TYPE) {
+      if (!draw_frame(gif.get(), transparent, canvas)) return failed(gif->Error);
+      hand_over(canvas.data(), {width, height, ColourType::rgba, 8}, sink);
+      return {};
+    } else if (record == TERMINATE_RECORD_TYPE) {
+      return decoding_failed("GIF", "the file holds no image");
     }
-  } catch (const std::bad_alloc&) {
-    return memory_limit_exceeded();
   }
 }
 

@@ -1,6 +1,8 @@
 #include "logo/image_decoder.hpp"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 #include <optional>
 #include <string_view>
 
@@ -35,17 +37,61 @@ std::optional<std::string_view> unsupported_format(std::span<const std::uint8_t>
   return std::nullopt;
 }
 
+// Collects the rows into one decoded image. The samples are reserved once and grow a row at a
+// time, so each row is cleared just before the decoder fills it, not the whole image up front.
+class CollectedImage final : public RowSink {
+ public:
+  void begin(const ImageShape& shape) override {
+    image_ = DecodedImage{shape.width, shape.height, shape.colour, {}};
+    const std::size_t samples = std::size_t{shape.height} * shape.row_bytes() / (shape.bits == 16 ? 2 : 1);
+    if (shape.bits == 16)
+      image_.samples.emplace<std::vector<std::uint16_t>>().reserve(samples);
+    else
+      image_.samples.emplace<std::vector<std::uint8_t>>().reserve(samples);
+    row_samples_ = shape.row_bytes() / (shape.bits == 16 ? 2 : 1);
+  }
+
+  std::uint8_t* next_row() override {
+    return std::visit(
+        [&](auto& samples) {
+          const std::size_t start = samples.size();
+          samples.resize(start + row_samples_);
+          return reinterpret_cast<std::uint8_t*>(samples.data() + start);
+        },
+        image_.samples);
+  }
+
+  void finish() override {}
+
+  DecodedImage take() { return std::move(image_); }
+
+ private:
+  DecodedImage image_;
+  std::size_t row_samples_ = 0;
+};
+
 }  // namespace
 
-Result<DecodedImage> decode_image(std::span<const std::uint8_t> data) {
+// The decoders check the limit from the header before anything is allocated; an allocation that
+// fails all the same (a sink's, or the library's own) ends up here.
+Result<void> decode_image(std::span<const std::uint8_t> data, RowSink& sink) try {
   using namespace std::string_view_literals;
-  if (starts_with(data, "\x89PNG\r\n\x1a\n"sv)) return formats::decode_png(data);
-  if (starts_with(data, "\xFF\xD8\xFF"sv)) return formats::decode_jpeg(data);
-  if (starts_with(data, "GIF87a"sv) || starts_with(data, "GIF89a"sv)) return formats::decode_gif(data);
-  if (starts_with(data, "RIFF"sv) && starts_with(data, "WEBP"sv, 8)) return formats::decode_webp(data);
+  if (starts_with(data, "\x89PNG\r\n\x1a\n"sv)) return formats::decode_png(data, sink);
+  if (starts_with(data, "\xFF\xD8\xFF"sv)) return formats::decode_jpeg(data, sink);
+  if (starts_with(data, "GIF87a"sv) || starts_with(data, "GIF89a"sv)) return formats::decode_gif(data, sink);
+  if (starts_with(data, "RIFF"sv) && starts_with(data, "WEBP"sv, 8)) return formats::decode_webp(data, sink);
   if (const auto format = unsupported_format(data))
     return fail("The image format " + std::string(*format) + " is not supported");
   return fail("The image format could not be determined");
+} catch (const std::bad_alloc&) {
+  return formats::memory_limit_exceeded();
+}
+
+Result<DecodedImage> decode_image(std::span<const std::uint8_t> data) {
+  CollectedImage collected;
+  auto decoded = decode_image(data, collected);
+  if (!decoded) return std::unexpected(std::move(decoded.error()));
+  return collected.take();
 }
 
 namespace formats {
@@ -56,6 +102,13 @@ std::optional<std::size_t> pixel_bytes_within_limit(std::uint64_t width, std::ui
   if (width > limit / height) return std::nullopt;
   if (width * height > limit / bytes_per_pixel) return std::nullopt;
   return static_cast<std::size_t>(width * height * bytes_per_pixel);
+}
+
+void hand_over(const std::uint8_t* samples, const ImageShape& shape, RowSink& sink) {
+  sink.begin(shape);
+  const std::size_t row_bytes = shape.row_bytes();
+  for (std::size_t y = 0; y < shape.height; ++y) std::memcpy(sink.next_row(), samples + y * row_bytes, row_bytes);
+  sink.finish();
 }
 
 std::unexpected<Error> memory_limit_exceeded() { return fail("Memory limit exceeded"); }

@@ -11,32 +11,23 @@
 
 #include "base/error.hpp"
 #include "logo/decoded_image.hpp"
+#include "logo/image_rows.hpp"
 
 namespace lv::logo::formats {
 
-Result<DecodedImage> decode_png(std::span<const std::uint8_t> data);
-Result<DecodedImage> decode_jpeg(std::span<const std::uint8_t> data);
-Result<DecodedImage> decode_gif(std::span<const std::uint8_t> data);
-Result<DecodedImage> decode_webp(std::span<const std::uint8_t> data);
+// Each checks the memory limit from the header, then begins the sink, delivers every row and
+// finishes it; or fails.
+Result<void> decode_png(std::span<const std::uint8_t> data, RowSink& sink);
+Result<void> decode_jpeg(std::span<const std::uint8_t> data, RowSink& sink);
+Result<void> decode_gif(std::span<const std::uint8_t> data, RowSink& sink);
+Result<void> decode_webp(std::span<const std::uint8_t> data, RowSink& sink);
 
-// Where a decoder that works row by row puts the next row: returns room for it.
-using RowSource = std::uint8_t* (*)(void* context);
+// Where a decoder's own row-reading loop asks for the next row (the sink's next_row()).
+using RowSource = std::uint8_t* (*)(void* sink);
+inline std::uint8_t* next_row_of(void* sink) { return static_cast<RowSink*>(sink)->next_row(); }
 
-// A RowSource that grows the samples a row at a time (after one reserve for the whole image),
-// so that each row is cleared just before the decoder fills it rather than the whole image up
-// front. The growth stays within the reserved capacity and so never allocates.
-template <class T>
-struct GrowingRows {
-  std::vector<T>* samples;
-  std::size_t row_samples;
-
-  static std::uint8_t* next(void* context) {
-    auto* rows = static_cast<GrowingRows*>(context);
-    const std::size_t start = rows->samples->size();
-    rows->samples->resize(start + rows->row_samples);
-    return reinterpret_cast<std::uint8_t*>(rows->samples->data() + start);
-  }
-};
+// Begins the sink, hands it a whole decoded buffer row by row, and finishes it.
+void hand_over(const std::uint8_t* samples, const ImageShape& shape, RowSink& sink);
 
 // Bytes that width x height pixels of bytes_per_pixel take, or nothing when that is more than
 // the decode limit (or more than a size_t holds).

@@ -9,7 +9,7 @@
 // clang-format on
 
 #include <csetjmp>
-#include <new>
+#include <cstring>
 #include <vector>
 
 #include "logo/image_decoder.hpp"
@@ -66,12 +66,16 @@ bool read_header(j_decompress_ptr cinfo, JpegFailure* failure, const std::uint8_
   return true;
 }
 
-bool read_pixels(j_decompress_ptr cinfo, JpegFailure* failure, RowSource next_row, void* context) {
+// Each scanline is decoded into `scratch` and then handed to `deliver`.
+using Deliver = void (*)(void* context, const std::uint8_t* scanline);
+
+bool read_pixels(j_decompress_ptr cinfo, JpegFailure* failure, std::uint8_t* scratch, Deliver deliver, void* context) {
   if (setjmp(failure->jump)) return false;
   jpeg_start_decompress(cinfo);
   while (cinfo->output_scanline < cinfo->output_height) {
-    JSAMPROW row = next_row(context);
+    JSAMPROW row = scratch;
     jpeg_read_scanlines(cinfo, &row, 1);
+    deliver(context, scratch);
   }
   jpeg_finish_decompress(cinfo);
   return true;
@@ -96,21 +100,33 @@ std::unexpected<Error> failed(const JpegFailure& failure) {
   return decoding_failed("JPEG", failure.message);
 }
 
-// CMYK to RGB in place. Files with an Adobe marker store the inks inverted.
-void cmyk_to_rgb(std::vector<std::uint8_t>& samples, bool inverted) {
-  const std::size_t pixels = samples.size() / 4;
-  for (std::size_t p = 0; p < pixels; ++p) {
-    const std::uint8_t* in = samples.data() + p * 4;
-    unsigned ink[4];
-    for (int c = 0; c < 4; ++c) ink[c] = inverted ? in[c] : 255U - in[c];
-    for (int c = 0; c < 3; ++c) samples[p * 3 + static_cast<std::size_t>(c)] = static_cast<std::uint8_t>((ink[c] * ink[3] + 127U) / 255U);
+// Grey and RGB scanlines go to the sink as they are; CMYK ones become RGB on the way. Files with
+// an Adobe marker store the inks inverted.
+struct Delivery {
+  RowSink* sink;
+  std::size_t width;
+  int components;
+  bool inverted_cmyk;
+
+  static void deliver(void* context, const std::uint8_t* scanline) {
+    const auto& delivery = *static_cast<const Delivery*>(context);
+    std::uint8_t* out = delivery.sink->next_row();
+    if (delivery.components != 4) {
+      std::memcpy(out, scanline, delivery.width * static_cast<std::size_t>(delivery.components));
+      return;
+    }
+    for (std::size_t x = 0; x < delivery.width; ++x) {
+      const std::uint8_t* in = scanline + x * 4;
+      unsigned ink[4];
+      for (int c = 0; c < 4; ++c) ink[c] = delivery.inverted_cmyk ? in[c] : 255U - in[c];
+      for (int c = 0; c < 3; ++c) out[x * 3 + static_cast<std::size_t>(c)] = static_cast<std::uint8_t>((ink[c] * ink[3] + 127U) / 255U);
+    }
   }
-  samples.resize(pixels * 3);
-}
+};
 
 }  // namespace
 
-Result<DecodedImage> decode_jpeg(std::span<const std::uint8_t> data) {
+Result<void> decode_jpeg(std::span<const std::uint8_t> data, RowSink& sink) {
   JpegReader reader;
   JpegHeader header{};
   if (!read_header(&reader.cinfo, &reader.failure, data.data(), static_cast<unsigned long>(data.size()), &header))
@@ -122,18 +138,13 @@ Result<DecodedImage> decode_jpeg(std::span<const std::uint8_t> data) {
   // The library's own working memory (progressive coefficients and the like) gets what is left.
   reader.cinfo.mem->max_memory_to_use = static_cast<long>(decode_memory_limit - *total);
 
-  DecodedImage image{header.width, header.height, components == 1 ? ColourType::grey : ColourType::rgb, {}};
-  try {
-    auto& samples = image.samples.emplace<std::vector<std::uint8_t>>();
-    samples.reserve(*total);
-    GrowingRows<std::uint8_t> rows{&samples, std::size_t{header.width} * components};
-    if (!read_pixels(&reader.cinfo, &reader.failure, GrowingRows<std::uint8_t>::next, &rows))
-      return failed(reader.failure);
-    if (components == 4) cmyk_to_rgb(samples, header.inverted_cmyk);
-  } catch (const std::bad_alloc&) {
-    return memory_limit_exceeded();
-  }
-  return image;
+  sink.begin({header.width, header.height, components == 1 ? ColourType::grey : ColourType::rgb, 8});
+  std::vector<std::uint8_t> scratch(std::size_t{header.width} * components);
+  Delivery delivery{&sink, header.width, header.components, header.inverted_cmyk};
+  if (!read_pixels(&reader.cinfo, &reader.failure, scratch.data(), Delivery::deliver, &delivery))
+    return failed(reader.failure);
+  sink.finish();
+  return {};
 }
 
 }  // namespace lv::logo::formats

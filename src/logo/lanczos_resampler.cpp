@@ -22,53 +22,6 @@ float lanczos3(float x) {
   return sinc(x) * sinc(x / lobes);
 }
 
-// Sums weight x sample over one output row's source rows, element by element in source order.
-template <class T>
-void vertical_pass(std::span<const T> source, std::size_t row_length, const FilterTaps& taps,
-                   std::vector<float>& intermediate) {
-  const std::size_t rows = taps.first.size();
-  intermediate.assign(row_length * rows, 0.0F);
-  for (std::size_t o = 0; o < rows; ++o) {
-    float* out = intermediate.data() + o * row_length;
-    const float* weights = taps.weights.data() + taps.offset[o];
-    for (std::uint32_t k = 0; k < taps.count[o]; ++k) {
-      const float weight = weights[k];
-      const T* in = source.data() + (std::size_t{taps.first[o]} + k) * row_length;
-      for (std::size_t j = 0; j < row_length; ++j) out[j] += weight * static_cast<float>(in[j]);
-    }
-  }
-}
-
-template <class T>
-std::vector<T> horizontal_pass(const std::vector<float>& intermediate, std::size_t channels, std::size_t rows,
-                               std::size_t source_width, const FilterTaps& taps) {
-  constexpr float largest = static_cast<float>(std::numeric_limits<T>::max());
-  const std::size_t width = taps.first.size();
-  std::vector<T> out(width * rows * channels);
-  T* target = out.data();
-  for (std::size_t y = 0; y < rows; ++y) {
-    const float* row = intermediate.data() + y * source_width * channels;
-    for (std::size_t o = 0; o < width; ++o) {
-      const float* weights = taps.weights.data() + taps.offset[o];
-      const float* in = row + std::size_t{taps.first[o]} * channels;
-      for (std::size_t c = 0; c < channels; ++c) {
-        float sum = 0.0F;
-        for (std::uint32_t k = 0; k < taps.count[o]; ++k) sum += weights[k] * in[k * channels + c];
-        *target++ = static_cast<T>(std::round(std::clamp(sum, 0.0F, largest)));
-      }
-    }
-  }
-  return out;
-}
-
-template <class T>
-std::vector<T> resample_samples(std::span<const T> samples, std::size_t channels, std::uint32_t width,
-                                std::uint32_t height, std::uint32_t fitted_width, std::uint32_t fitted_height) {
-  std::vector<float> intermediate;
-  vertical_pass(samples, std::size_t{width} * channels, lanczos_taps(height, fitted_height), intermediate);
-  return horizontal_pass<T>(intermediate, channels, fitted_height, width, lanczos_taps(width, fitted_width));
-}
-
 }  // namespace
 
 FilterTaps lanczos_taps(std::uint32_t n, std::uint32_t m) {
@@ -101,14 +54,55 @@ FilterTaps lanczos_taps(std::uint32_t n, std::uint32_t m) {
   return taps;
 }
 
-std::vector<std::uint8_t> resample(std::span<const std::uint8_t> samples, std::size_t channels, std::uint32_t width,
-                                   std::uint32_t height, std::uint32_t fitted_width, std::uint32_t fitted_height) {
-  return resample_samples(samples, channels, width, height, fitted_width, fitted_height);
+template <class T>
+Resampler<T>::Resampler(std::size_t channels, std::uint32_t width, std::uint32_t height, std::uint32_t fitted_width,
+                        std::uint32_t fitted_height)
+    : channels_(channels),
+      width_(width),
+      vertical_(lanczos_taps(height, fitted_height)),
+      horizontal_(lanczos_taps(width, fitted_width)),
+      intermediate_(std::size_t{width} * channels * fitted_height, 0.0F) {}
+
+template <class T>
+void Resampler<T>::add_row(const T* row) {
+  const std::uint32_t source = next_row_++;
+  const std::size_t row_length = std::size_t{width_} * channels_;
+  const std::size_t outputs = vertical_.first.size();
+  while (first_open_output_ < outputs &&
+         vertical_.first[first_open_output_] + vertical_.count[first_open_output_] <= source)
+    ++first_open_output_;
+  for (std::size_t o = first_open_output_; o < outputs && vertical_.first[o] <= source; ++o) {
+    const std::uint32_t k = source - vertical_.first[o];
+    if (k >= vertical_.count[o]) continue;
+    const float weight = vertical_.weights[vertical_.offset[o] + k];
+    float* out = intermediate_.data() + o * row_length;
+    for (std::size_t j = 0; j < row_length; ++j) out[j] += weight * static_cast<float>(row[j]);
+  }
 }
 
-std::vector<std::uint16_t> resample(std::span<const std::uint16_t> samples, std::size_t channels, std::uint32_t width,
-                                    std::uint32_t height, std::uint32_t fitted_width, std::uint32_t fitted_height) {
-  return resample_samples(samples, channels, width, height, fitted_width, fitted_height);
+template <class T>
+std::vector<T> Resampler<T>::finish() const {
+  constexpr float largest = static_cast<float>(std::numeric_limits<T>::max());
+  const std::size_t rows = vertical_.first.size();
+  const std::size_t width = horizontal_.first.size();
+  std::vector<T> out(width * rows * channels_);
+  T* target = out.data();
+  for (std::size_t y = 0; y < rows; ++y) {
+    const float* row = intermediate_.data() + y * width_ * channels_;
+    for (std::size_t o = 0; o < width; ++o) {
+      const float* weights = horizontal_.weights.data() + horizontal_.offset[o];
+      const float* in = row + std::size_t{horizontal_.first[o]} * channels_;
+      for (std::size_t c = 0; c < channels_; ++c) {
+        float sum = 0.0F;
+        for (std::uint32_t k = 0; k < horizontal_.count[o]; ++k) sum += weights[k] * in[k * channels_ + c];
+        *target++ = static_cast<T>(std::round(std::clamp(sum, 0.0F, largest)));
+      }
+    }
+  }
+  return out;
 }
+
+template class Resampler<std::uint8_t>;
+template class Resampler<std::uint16_t>;
 
 }  // namespace lv::logo

@@ -20,11 +20,33 @@ struct FilterTaps {
 FilterTaps lanczos_taps(std::uint32_t n, std::uint32_t m);
 
 // Resamples width x height pixels of `channels` interleaved samples to fitted_width x
-// fitted_height. Each channel is filtered on its own; results are clamped to the sample type's
-// range and rounded only after the second pass.
-std::vector<std::uint8_t> resample(std::span<const std::uint8_t> samples, std::size_t channels, std::uint32_t width,
-                                   std::uint32_t height, std::uint32_t fitted_width, std::uint32_t fitted_height);
-std::vector<std::uint16_t> resample(std::span<const std::uint16_t> samples, std::size_t channels, std::uint32_t width,
-                                    std::uint32_t height, std::uint32_t fitted_width, std::uint32_t fitted_height);
+// fitted_height, taking the source a row at a time. The vertical pass runs as the rows arrive:
+// each row is added, weighted, to the output rows whose window holds it, so every output sample
+// still sums its sources in source order. The horizontal pass follows in finish(). Each channel
+// is filtered on its own; results are clamped to the sample type's range and rounded only then.
+template <class T>
+class Resampler {
+ public:
+  Resampler(std::size_t channels, std::uint32_t width, std::uint32_t height, std::uint32_t fitted_width,
+            std::uint32_t fitted_height);
+
+  // The next source row, top to bottom: width x channels samples.
+  void add_row(const T* row);
+
+  // After all height rows: fitted_width x fitted_height pixels.
+  std::vector<T> finish() const;
+
+ private:
+  std::size_t channels_;
+  std::uint32_t width_;
+  FilterTaps vertical_;
+  FilterTaps horizontal_;
+  std::vector<float> intermediate_;  // width x fitted_height, neither clamped nor rounded
+  std::uint32_t next_row_ = 0;
+  std::uint32_t first_open_output_ = 0;  // outputs before it take no more rows
+};
+
+extern template class Resampler<std::uint8_t>;
+extern template class Resampler<std::uint16_t>;
 
 }  // namespace lv::logo

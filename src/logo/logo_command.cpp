@@ -19,10 +19,12 @@ std::expected<std::string, std::string> rasterize_logo_from(std::string_view url
   return rasterize_image(*body);
 }
 
+// The rows go straight from the decoder into the conversion: a large logo is never held whole.
 std::expected<std::string, std::string> rasterize_image(std::span<const std::uint8_t> data) {
-  const auto image = decode_image(data);
-  if (!image) return std::unexpected(image.error().text);
-  return logo_raster_text(*image);
+  LogoRasterSink sink;
+  const auto decoded = decode_image(data, sink);
+  if (!decoded) return std::unexpected(decoded.error().text);
+  return hex_text(sink.raster());
 }
 
 }  // namespace lv::logo

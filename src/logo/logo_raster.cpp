@@ -1,6 +1,8 @@
 #include "logo/logo_raster.hpp"
 
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <span>
 
 #include "logo/lanczos_resampler.hpp"
@@ -37,16 +39,6 @@ std::vector<Rgba8> to_rgba8(std::span<const T> samples, ColourType colour, std::
   return out;
 }
 
-// The logo's pixels at the fitted size, as 8-bit RGBA.
-template <class T>
-std::vector<Rgba8> fitted_pixels(const DecodedImage& image, const std::vector<T>& samples, const RasterSize& size) {
-  const std::size_t pixels = std::size_t{size.fitted_width} * size.fitted_height;
-  if (!size.resample) return to_rgba8(std::span<const T>(samples), image.colour, pixels);
-  const std::vector<T> resampled = resample(std::span<const T>(samples), channel_count(image.colour), image.width,
-                                            image.height, size.fitted_width, size.fitted_height);
-  return to_rgba8(std::span<const T>(resampled), image.colour, pixels);
-}
-
 // Composites the pixel onto opaque white and decides its dot. The arithmetic is single precision
 // throughout, including the coverage (a + 1) - a, which for some alphas falls just short of 1
 // and leaves the canvas alpha at 254.
@@ -79,13 +71,8 @@ void put_u16(Bytes& out, std::uint32_t value) {
   out.push_back(static_cast<std::uint8_t>((value >> 8U) & 0xFFU));
 }
 
-}  // namespace
-
-Bytes logo_raster(const DecodedImage& image) {
-  const RasterSize size = raster_size(image.width, image.height);
-  const std::vector<Rgba8> pixels = std::visit(
-      [&](const auto& samples) { return fitted_pixels(image, samples, size); }, image.samples);
-
+// Packs the canvas into the logo raster: the fitted pixels at its top left, white elsewhere.
+Bytes assemble(const RasterSize& size, const std::vector<Rgba8>& pixels) {
   const std::uint32_t width = size.target_width;
   const std::uint32_t height = size.target_height;
   const std::uint32_t row_bytes = (width + 7) / 8;
@@ -108,6 +95,99 @@ Bytes logo_raster(const DecodedImage& image) {
   }
   out.insert(out.end(), {0x1D, 0x4C, 0x00, 0x00, 0x0A});
   return out;
+}
+
+}  // namespace
+
+// The rows on their way to the fitted size, in the image's own sample type.
+class LogoRasterSink::Pixels {
+ public:
+  virtual ~Pixels() = default;
+  virtual std::uint8_t* next_row() = 0;
+  // The fitted pixels as 8-bit RGBA, once every row is in.
+  virtual std::vector<Rgba8> finish() = 0;
+  virtual const RasterSize& size() const = 0;
+};
+
+namespace {
+
+template <class T>
+class FittedPixels final : public LogoRasterSink::Pixels {
+ public:
+  explicit FittedPixels(const ImageShape& shape)
+      : size_(raster_size(shape.width, shape.height)),
+        colour_(shape.colour),
+        row_samples_(std::size_t{shape.width} * channel_count(shape.colour)) {
+    if (size_.resample) {
+      resampler_.emplace(channel_count(shape.colour), shape.width, shape.height, size_.fitted_width, size_.fitted_height);
+      row_.resize(row_samples_);
+    } else {
+      samples_.reserve(row_samples_ * shape.height);
+    }
+  }
+
+  std::uint8_t* next_row() override {
+    if (!resampler_) {
+      const std::size_t start = samples_.size();
+      samples_.resize(start + row_samples_);
+      return reinterpret_cast<std::uint8_t*>(samples_.data() + start);
+    }
+    // The row handed out before is complete once the next one is asked for.
+    if (row_pending_) resampler_->add_row(row_.data());
+    row_pending_ = true;
+    return reinterpret_cast<std::uint8_t*>(row_.data());
+  }
+
+  std::vector<Rgba8> finish() override {
+    const std::size_t pixels = std::size_t{size_.fitted_width} * size_.fitted_height;
+    if (!resampler_) return to_rgba8(std::span<const T>(samples_), colour_, pixels);
+    if (row_pending_) resampler_->add_row(row_.data());
+    row_pending_ = false;
+    const std::vector<T> resampled = resampler_->finish();
+    return to_rgba8(std::span<const T>(resampled), colour_, pixels);
+  }
+
+  const RasterSize& size() const override { return size_; }
+
+ private:
+  RasterSize size_;
+  ColourType colour_;
+  std::size_t row_samples_;
+  std::optional<Resampler<T>> resampler_;
+  std::vector<T> row_;      // the row being filled, when resampling
+  bool row_pending_ = false;
+  std::vector<T> samples_;  // the whole image, when it is used as it is
+};
+
+}  // namespace
+
+LogoRasterSink::LogoRasterSink() = default;
+LogoRasterSink::~LogoRasterSink() = default;
+
+void LogoRasterSink::begin(const ImageShape& shape) {
+  if (shape.bits == 16)
+    pixels_ = std::make_unique<FittedPixels<std::uint16_t>>(shape);
+  else
+    pixels_ = std::make_unique<FittedPixels<std::uint8_t>>(shape);
+}
+
+std::uint8_t* LogoRasterSink::next_row() { return pixels_->next_row(); }
+
+void LogoRasterSink::finish() {
+  const std::vector<Rgba8> pixels = pixels_->finish();
+  raster_ = assemble(pixels_->size(), pixels);
+}
+
+Bytes logo_raster(const DecodedImage& image) {
+  LogoRasterSink sink;
+  const int bits = std::holds_alternative<std::vector<std::uint16_t>>(image.samples) ? 16 : 8;
+  const ImageShape shape{image.width, image.height, image.colour, bits};
+  sink.begin(shape);
+  const auto* samples = std::visit([](const auto& s) { return reinterpret_cast<const std::uint8_t*>(s.data()); }, image.samples);
+  const std::size_t row_bytes = shape.row_bytes();
+  for (std::size_t y = 0; y < image.height; ++y) std::memcpy(sink.next_row(), samples + y * row_bytes, row_bytes);
+  sink.finish();
+  return sink.raster();
 }
 
 std::string hex_text(const Bytes& bytes) {

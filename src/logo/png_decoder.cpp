@@ -5,7 +5,6 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "logo/image_formats.hpp"
@@ -81,9 +80,9 @@ bool read_interlaced(png_structp png, png_bytepp rows) {
   return true;
 }
 
-bool read_rows(png_structp png, std::uint32_t height, RowSource next_row, void* context) {
+bool read_rows(png_structp png, std::uint32_t height, RowSource next_row, void* sink) {
   if (setjmp(png_jmpbuf(png))) return false;
-  for (std::uint32_t y = 0; y < height; ++y) png_read_row(png, next_row(context), nullptr);
+  for (std::uint32_t y = 0; y < height; ++y) png_read_row(png, next_row(sink), nullptr);
   png_read_end(png, nullptr);
   return true;
 }
@@ -93,20 +92,6 @@ struct PngReader {
   png_infop info = nullptr;
   ~PngReader() { png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr); }
 };
-
-template <class T>
-bool read_samples(png_structp png, const PngHeader& header, std::size_t bytes, Samples& out) {
-  auto& samples = out.emplace<std::vector<T>>();
-  if (header.passes == 1) {
-    samples.reserve(bytes / sizeof(T));
-    GrowingRows<T> rows{&samples, header.row_bytes / sizeof(T)};
-    return read_rows(png, header.height, GrowingRows<T>::next, &rows);
-  }
-  samples.resize(bytes / sizeof(T));
-  std::vector<png_bytep> rows(header.height);
-  for (std::size_t y = 0; y < header.height; ++y) rows[y] = reinterpret_cast<png_bytep>(samples.data()) + y * header.row_bytes;
-  return read_interlaced(png, rows.data());
-}
 
 ColourType colour_of(int channels) {
   switch (channels) {
@@ -119,7 +104,7 @@ ColourType colour_of(int channels) {
 
 }  // namespace
 
-Result<DecodedImage> decode_png(std::span<const std::uint8_t> data) {
+Result<void> decode_png(std::span<const std::uint8_t> data, RowSink& sink) {
   PngSource source{data.data(), data.size(), 0, {}};
   PngReader reader;
   reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, on_error, on_warning);
@@ -138,15 +123,19 @@ Result<DecodedImage> decode_png(std::span<const std::uint8_t> data) {
   if (header.row_bytes != std::size_t{header.width} * channels * sample_bytes)
     return decoding_failed("PNG", "unexpected row layout");
 
-  DecodedImage image{header.width, header.height, colour_of(header.channels), {}};
-  try {
-    const bool read = sample_bytes == 2 ? read_samples<std::uint16_t>(reader.png, header, *total, image.samples)
-                                        : read_samples<std::uint8_t>(reader.png, header, *total, image.samples);
-    if (!read) return decoding_failed("PNG", source.message);
-  } catch (const std::bad_alloc&) {
-    return memory_limit_exceeded();
+  const ImageShape shape{header.width, header.height, colour_of(header.channels), header.bit_depth == 16 ? 16 : 8};
+  if (header.passes == 1) {
+    sink.begin(shape);
+    if (!read_rows(reader.png, header.height, next_row_of, &sink)) return decoding_failed("PNG", source.message);
+    sink.finish();
+    return {};
   }
-  return image;
+  std::vector<std::uint8_t> samples(*total);
+  std::vector<png_bytep> rows(header.height);
+  for (std::size_t y = 0; y < header.height; ++y) rows[y] = samples.data() + y * header.row_bytes;
+  if (!read_interlaced(reader.png, rows.data())) return decoding_failed("PNG", source.message);
+  hand_over(samples.data(), shape, sink);
+  return {};
 }
 
 }  // namespace lv::logo::formats

@@ -5,7 +5,6 @@
 
 #include <cstring>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "logo/image_formats.hpp"
@@ -32,16 +31,14 @@ struct AnimationDecoderDeleter {
   void operator()(WebPAnimDecoder* decoder) const { WebPAnimDecoderDelete(decoder); }
 };
 
-Result<DecodedImage> decode_still(std::span<const std::uint8_t> data, const WebPBitstreamFeatures& features) {
+Result<void> decode_still(std::span<const std::uint8_t> data, const WebPBitstreamFeatures& features, RowSink& sink) {
   const std::size_t bytes_per_pixel = features.has_alpha != 0 ? 4 : 3;
   const auto width = static_cast<std::uint32_t>(features.width);
   const auto height = static_cast<std::uint32_t>(features.height);
   const auto total = pixel_bytes_within_limit(width, height, bytes_per_pixel);
   if (!total) return memory_limit_exceeded();
 
-  DecodedImage image{width, height, bytes_per_pixel == 4 ? ColourType::rgba : ColourType::rgb,
-                     std::vector<std::uint8_t>(*total)};
-  auto& samples = std::get<std::vector<std::uint8_t>>(image.samples);
+  std::vector<std::uint8_t> samples(*total);
   WebPDecoderConfig config;
   if (WebPInitDecoderConfig(&config) == 0) return decoding_failed("WebP", "the decoder could not be set up");
   config.output.colorspace = bytes_per_pixel == 4 ? MODE_RGBA : MODE_RGB;
@@ -52,14 +49,16 @@ Result<DecodedImage> decode_still(std::span<const std::uint8_t> data, const WebP
   const VP8StatusCode status = WebPDecode(data.data(), data.size(), &config);
   WebPFreeDecBuffer(&config.output);
   if (status != VP8_STATUS_OK) return decoding_failed("WebP", status_text(status));
-  return image;
+  hand_over(samples.data(), {width, height, bytes_per_pixel == 4 ? ColourType::rgba : ColourType::rgb, 8}, sink);
+  return {};
 }
 
-Result<DecodedImage> decode_first_frame(std::span<const std::uint8_t> data, const WebPBitstreamFeatures& features) {
+Result<void> decode_first_frame(std::span<const std::uint8_t> data, const WebPBitstreamFeatures& features,
+                                RowSink& sink) {
   const auto width = static_cast<std::uint32_t>(features.width);
   const auto height = static_cast<std::uint32_t>(features.height);
-  // The decoder keeps two canvases of its own besides the copy made here.
-  const auto total = pixel_bytes_within_limit(width, height, 4 * 3);
+  // The decoder keeps two canvases of its own.
+  const auto total = pixel_bytes_within_limit(width, height, 4 * 2);
   if (!total) return memory_limit_exceeded();
 
   WebPAnimDecoderOptions options;
@@ -76,22 +75,17 @@ Result<DecodedImage> decode_first_frame(std::span<const std::uint8_t> data, cons
   int timestamp = 0;
   if (WebPAnimDecoderGetNext(decoder.get(), &frame, &timestamp) == 0 || frame == nullptr)
     return decoding_failed("WebP", "the first frame could not be decoded");
-  const std::size_t bytes = *total / 3;
-  std::vector<std::uint8_t> samples(frame, frame + bytes);
-  return DecodedImage{width, height, ColourType::rgba, std::move(samples)};
+  hand_over(frame, {width, height, ColourType::rgba, 8}, sink);
+  return {};
 }
 
 }  // namespace
 
-Result<DecodedImage> decode_webp(std::span<const std::uint8_t> data) {
+Result<void> decode_webp(std::span<const std::uint8_t> data, RowSink& sink) {
   WebPBitstreamFeatures features;
   const VP8StatusCode status = WebPGetFeatures(data.data(), data.size(), &features);
   if (status != VP8_STATUS_OK) return decoding_failed("WebP", status_text(status));
-  try {
-    return features.has_animation != 0 ? decode_first_frame(data, features) : decode_still(data, features);
-  } catch (const std::bad_alloc&) {
-    return memory_limit_exceeded();
-  }
+  return features.has_animation != 0 ? decode_first_frame(data, features, sink) : decode_still(data, features, sink);
 }
 
 }  // namespace lv::logo::formats

@@ -5,6 +5,8 @@
 
 #include "base/bytes.hpp"
 #include "logo/image_decoder.hpp"
+#include "logo/logo_command.hpp"
+#include "logo/logo_raster.hpp"
 #include "logo/logo_server.hpp"
 
 namespace lv::logo {
@@ -109,6 +111,29 @@ TEST(ImageDecoder, ATransparentGifColourIsTransparent) {
   // Row 0: the first 8 pixels use the opaque black colour, the rest the transparent red.
   EXPECT_EQ(samples[7 * 4 + 3], 255);
   EXPECT_EQ(samples[8 * 4 + 3], 0);
+}
+
+// The command converts rows as they are decoded; converting the whole decoded image must give
+// the same text, also when the image is resampled.
+TEST(ImageDecoder, ConvertingRowsAsTheyComeMatchesConvertingTheWholeImage) {
+  for (const char* file : {"halves.png", "halves.jpg", "halves.webp", "interlaced.png", "rgba16.png", "logo.gif"}) {
+    const Bytes data = read_fixture(file);
+    const auto whole = decode_image(data);
+    ASSERT_TRUE(whole) << whole.error().text;
+    const auto streamed = rasterize_image(data);
+    ASSERT_TRUE(streamed) << streamed.error();
+    EXPECT_EQ(*streamed, logo_raster_text(*whole)) << file;
+  }
+}
+
+TEST(ImageDecoder, AResampledPngKeepsItsEdge) {
+  const auto text = rasterize_image(read_fixture("halves.png"));
+  ASSERT_TRUE(text) << text.error();
+  // 256 x 128 dots, 32 bytes a row: 16 bytes of black, then 16 of white, in every row.
+  const std::string row = std::string(32, 'f') + std::string(32, '0');
+  std::string dots;
+  for (int y = 0; y < 128; ++y) dots += row;
+  EXPECT_EQ(*text, "1d4ca0001d76300020008000" + dots + "1d4c00000a");
 }
 
 struct FailureCase {

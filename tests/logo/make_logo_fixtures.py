@@ -63,6 +63,13 @@ pattern_image("RGB", (0, 0, 0), (255, 255, 255)).save(path("lossless.webp"), los
 pattern_image("RGBA", (0, 0, 0, 255), (0, 0, 0, 0)).save(path("lossless_alpha.webp"), lossless=True)
 palette_image((255, 0, 0)).save(path("transparent.gif"), transparency=1)
 
+# Larger than the logo box, so resampled: left half black, right half white.
+halves = Image.new("RGB", (512, 256), (255, 255, 255))
+halves.paste((0, 0, 0), (0, 0, 256, 256))
+halves.save(path("halves.png"))
+halves.save(path("halves.jpg"), quality=90)
+halves.convert("RGBA").save(path("halves.webp"), lossless=True)
+
 # Lossy formats: uniform black, so that no compression artefact can move a dot.
 Image.new("RGB", (12, 3), (0, 0, 0)).save(path("black.jpg"), quality=95)
 Image.new("L", (12, 3), 0).save(path("black_grey.jpg"), quality=95)
