@@ -2,22 +2,42 @@
 // Three-lobe Lanczos resampling in two passes (vertical, then horizontal), single precision.
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <vector>
 
 namespace lv::logo {
 
-// The weights of one pass from n source samples to m output samples: for output position o,
-// source positions first[o] to first[o] + count[o] - 1 with weights starting at weights[offset[o]].
-struct FilterTaps {
-  std::vector<std::uint32_t> first;
-  std::vector<std::uint32_t> count;
-  std::vector<std::size_t> offset;
-  std::vector<float> weights;  // already divided by their sum
-};
+// The three-lobe Lanczos weights of one pass from n source samples to m output samples, worked
+// out once per output position. Output o takes source positions first(o) to first(o) + count(o)
+// - 1. Tables of more than kept_limit weights (only for extreme reductions: about 6 weights per
+// source sample) are not kept; such weights are worked out again, the same way, when asked for.
+class FilterTaps {
+ public:
+  static constexpr std::size_t default_kept_limit = std::size_t{1} << 22;
 
-// n and m must be at least 1.
-FilterTaps lanczos_taps(std::uint32_t n, std::uint32_t m);
+  // n and m must be at least 1.
+  FilterTaps(std::uint32_t n, std::uint32_t m, std::size_t kept_limit = default_kept_limit);
+
+  std::uint32_t outputs() const { return static_cast<std::uint32_t>(first_.size()); }
+  std::uint32_t first(std::uint32_t o) const { return first_[o]; }
+  std::uint32_t count(std::uint32_t o) const { return count_[o]; }
+  bool kept() const { return !weights_.empty(); }
+
+  // The weight of source first(o) + k for output o, divided by the sum of output o's weights.
+  float weight(std::uint32_t o, std::uint32_t k) const {
+    return kept() ? weights_[offset_[o] + k] : raw_weight(o, k) / sums_[o];
+  }
+
+ private:
+  float raw_weight(std::uint32_t o, std::uint32_t k) const;
+
+  float ratio_;
+  float scale_;
+  std::vector<std::uint32_t> first_;
+  std::vector<std::uint32_t> count_;
+  std::vector<float> sums_;
+  std::vector<std::size_t> offset_;
+  std::vector<float> weights_;
+};
 
 // Resamples width x height pixels of `channels` interleaved samples to fitted_width x
 // fitted_height, taking the source a row at a time. The vertical pass runs as the rows arrive:

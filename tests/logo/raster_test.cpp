@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <functional>
-#include <numeric>
 
 #include "logo/lanczos_resampler.hpp"
 #include "logo/logo_raster.hpp"
@@ -205,27 +204,49 @@ TEST(LogoRaster, TextIsLowerCaseHexOfEvenLength) {
 }
 
 TEST(LanczosTaps, EqualSizesGiveTheIdentity) {
-  const FilterTaps taps = lanczos_taps(20, 20);
+  const FilterTaps taps(20, 20);
   for (std::uint32_t o = 0; o < 20; ++o) {
-    for (std::uint32_t k = 0; k < taps.count[o]; ++k) {
-      const float expected = taps.first[o] + k == o ? 1.0F : 0.0F;
-      EXPECT_NEAR(taps.weights[taps.offset[o] + k], expected, 1e-6F) << o << "," << k;
+    for (std::uint32_t k = 0; k < taps.count(o); ++k) {
+      const float expected = taps.first(o) + k == o ? 1.0F : 0.0F;
+      EXPECT_NEAR(taps.weight(o, k), expected, 1e-6F) << o << "," << k;
     }
   }
 }
 
 TEST(LanczosTaps, HalvingSpansThreeLobesOfTheSourceOnEachSideAndSumsToOne) {
-  const FilterTaps taps = lanczos_taps(100, 50);
+  const FilterTaps taps(100, 50);
   // Output 20 has its centre at 41, half-way between the centres of samples 40 and 41; the
   // support is 6 source samples on each side.
-  EXPECT_EQ(taps.first[20], 35U);
-  EXPECT_EQ(taps.count[20], 12U);
-  const float* w = taps.weights.data() + taps.offset[20];
-  EXPECT_NEAR(std::accumulate(w, w + 12, 0.0F), 1.0F, 1e-6F);
-  for (int k = 0; k < 6; ++k) EXPECT_FLOAT_EQ(w[k], w[11 - k]) << k;  // symmetric about 40.5
+  EXPECT_EQ(taps.first(20), 35U);
+  ASSERT_EQ(taps.count(20), 12U);
+  float sum = 0.0F;
+  for (std::uint32_t k = 0; k < 12; ++k) sum += taps.weight(20, k);
+  EXPECT_NEAR(sum, 1.0F, 1e-6F);
+  for (std::uint32_t k = 0; k < 6; ++k) EXPECT_FLOAT_EQ(taps.weight(20, k), taps.weight(20, 11 - k)) << k;
   // At the edges the window is cut at the image border.
-  EXPECT_EQ(taps.first[0], 0U);
-  EXPECT_EQ(taps.first[49] + taps.count[49], 100U);
+  EXPECT_EQ(taps.first(0), 0U);
+  EXPECT_EQ(taps.first(49) + taps.count(49), 100U);
+}
+
+TEST(LanczosTaps, WeightsWorkedOutOnDemandEqualKeptOnes) {
+  const FilterTaps kept(3000, 128);
+  const FilterTaps on_demand(3000, 128, 0);
+  ASSERT_TRUE(kept.kept());
+  ASSERT_FALSE(on_demand.kept());
+  for (std::uint32_t o = 0; o < 128; ++o) {
+    ASSERT_EQ(on_demand.first(o), kept.first(o));
+    ASSERT_EQ(on_demand.count(o), kept.count(o));
+    for (std::uint32_t k = 0; k < kept.count(o); ++k) ASSERT_EQ(on_demand.weight(o, k), kept.weight(o, k)) << o << "," << k;
+  }
+}
+
+TEST(LogoRaster, AnExtremelyTallImageIsConvertedWithoutKeepingItsWeights) {
+  // 1 x 1,000,000: about six million vertical weights, more than are kept.
+  const DecodedImage image{1, 1000000, ColourType::grey, std::vector<std::uint8_t>(1000000, 0)};
+  EXPECT_FALSE(FilterTaps(1000000, 128).kept());
+  const Bytes raster = logo_raster(image);
+  ASSERT_EQ(raster.size(), 17U + 128U);
+  for (std::size_t i = 12; i < 12 + 128; ++i) ASSERT_EQ(raster[i], 0x80) << i;
 }
 
 }  // namespace
