@@ -2,6 +2,7 @@
 // only plain data; everything with a destructor lives in their caller.
 #include <png.h>
 
+#include <bit>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -26,7 +27,8 @@ struct PngHeader {
   int channels;
   int bit_depth;
   std::size_t row_bytes;
-  int passes;  // 1, or 7 for an interlaced image
+  int passes;        // 1, or 7 for an interlaced image
+  bool too_large;    // the pixels would exceed the memory limit; nothing else was read
 };
 
 void on_error(png_structp png, png_const_charp message) {
@@ -44,8 +46,20 @@ void read_bytes(png_structp png, png_bytep out, png_size_t length) {
   source->position += length;
 }
 
+// Channels after palettes and tRNS have been expanded.
+int expanded_channels(int colour, bool transparency) {
+  switch (colour) {
+    case PNG_COLOR_TYPE_GRAY: return transparency ? 2 : 1;
+    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
+    case PNG_COLOR_TYPE_RGB:
+    case PNG_COLOR_TYPE_PALETTE: return transparency ? 4 : 3;
+    default: return 4;
+  }
+}
+
 // Reads the header and sets the transformations: palettes and tRNS expand, depths below 8 widen,
-// 16-bit samples stay 16-bit in the host's byte order.
+// 16-bit samples stay 16-bit in the host's byte order. The memory limit is checked before the
+// library sets up its row buffers, which for a huge width would already be too large.
 bool read_header(png_structp png, png_infop info, PngHeader* header) {
   if (setjmp(png_jmpbuf(png))) return false;
   // The memory limit decides, not a separate width or height limit.
@@ -53,15 +67,14 @@ bool read_header(png_structp png, png_infop info, PngHeader* header) {
   png_read_info(png, info);
   const int colour = png_get_color_type(png, info);
   const int depth = png_get_bit_depth(png, info);
+  const bool transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+  const auto pixel_bytes = static_cast<std::size_t>(expanded_channels(colour, transparency) * (depth == 16 ? 2 : 1));
+  header->too_large = !pixel_bytes_within_limit(png_get_image_width(png, info), png_get_image_height(png, info), pixel_bytes);
+  if (header->too_large) return true;
   if (colour == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
   if (colour == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
-  if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
-  if (depth == 16) {
-    const std::uint16_t probe = 1;
-    std::uint8_t first_byte = 0;
-    std::memcpy(&first_byte, &probe, 1);
-    if (first_byte == 1) png_set_swap(png);
-  }
+  if (transparency) png_set_tRNS_to_alpha(png);
+  if (depth == 16 && std::endian::native == std::endian::little) png_set_swap(png);
   header->passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
   header->width = png_get_image_width(png, info);
@@ -115,6 +128,7 @@ Result<void> decode_png(std::span<const std::uint8_t> data, RowSink& sink) {
 
   PngHeader header{};
   if (!read_header(reader.png, reader.info, &header)) return decoding_failed("PNG", source.message);
+  if (header.too_large) return memory_limit_exceeded();
 
   const std::size_t sample_bytes = header.bit_depth == 16 ? 2 : 1;
   const auto channels = static_cast<std::size_t>(header.channels);

@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"logo.svg", "The image format could not be determined"},
                       FailureCase{"error.html", "The image format could not be determined"},
                       FailureCase{"empty.bin", "The image format could not be determined"},
-                      FailureCase{"huge.png", "Memory limit exceeded"}, FailureCase{"huge.jpg", "Memory limit exceeded"},
+                      FailureCase{"huge.png", "Memory limit exceeded"}, FailureCase{"wide.png", "Memory limit exceeded"}, FailureCase{"huge.jpg", "Memory limit exceeded"},
                       FailureCase{"huge.gif", "Memory limit exceeded"}, FailureCase{"huge.webp", "Memory limit exceeded"},
                       FailureCase{"truncated.png", "The PNG image could not be decoded: ..."},
                       FailureCase{"corrupt.png", "The PNG image could not be decoded: ..."},

@@ -127,6 +127,9 @@ def interlaced_png(width, height, grey_at):
 write("interlaced.png", interlaced_png(12, 3, lambda x, y: 0 if pattern(x, y) else 255))
 
 # Headers whose pixels would need far more than the decoder may allocate.
+# As wide as PNG allows: even one row of it is more than a small buffer.
+write("wide.png", png(2 ** 31 - 1, 1, 16, 6, [b""])[:33] + png_chunk(b"IDAT", zlib.compress(b"\x00" * 16))
+      + png_chunk(b"IEND", b""))
 write("huge.png", png(100000, 100000, 8, 6, [b""])[:33] + png_chunk(b"IDAT", zlib.compress(b"\x00" * 16))
       + png_chunk(b"IEND", b""))
 
