@@ -9,6 +9,7 @@
 #include "logo/http_fetch.hpp"
 #include "logo/logo_command.hpp"
 #include "logo/logo_server.hpp"
+#include "logo/proxy_settings.hpp"
 #include "logo/reason_phrase.hpp"
 
 namespace lv::logo {
@@ -219,6 +220,19 @@ TEST(LogoFetch, NoProxyHostsAreReachedDirectly) {
   // Without the exception the dead proxy is tried, which shows the proxy was in play.
   EXPECT_EQ(rasterize(server.url("/files/logo.png"), environment_of({{"HTTP_PROXY", dead}})).error(),
             "error sending request for url (" + server.url("/files/logo.png") + ")");
+}
+
+TEST(ProxySettings, EachSchemeHasItsVariablesAndAllProxyIsTheFallback) {
+  const auto all = environment_of({{"https_proxy", "http://a"}, {"HTTPS_PROXY", "http://b"}, {"HTTP_PROXY", "http://c"},
+                                   {"ALL_PROXY", "http://d"}, {"NO_PROXY", "example.com"}});
+  EXPECT_EQ(proxy_settings("https", all).proxy, "http://a");
+  EXPECT_EQ(proxy_settings("http", all).proxy, "http://c");
+  EXPECT_EQ(proxy_settings("http", all).no_proxy, "example.com");
+  const auto fallback = environment_of({{"all_proxy", ""}, {"ALL_PROXY", "http://d"}, {"http_proxy", ""}});
+  EXPECT_EQ(proxy_settings("https", fallback).proxy, "http://d");
+  EXPECT_EQ(proxy_settings("http", fallback).proxy, "http://d");
+  EXPECT_EQ(proxy_settings("http", no_environment).proxy, "");
+  EXPECT_EQ(proxy_settings("http", no_environment).no_proxy, "");
 }
 
 TEST(ReasonPhrase, RegisteredCodesHaveTheirPhraseAndOthersNone) {
