@@ -36,18 +36,19 @@ Error Builder::run(AppConfig config) && {
     if (auto done = setup_(); !done) return std::move(done.error());
   }
 
-  std::vector<std::string> scripts;
-  for (const auto& plugin : plugins_) {
-    if (std::string script = plugin->page_script(); !script.empty()) scripts.push_back(std::move(script));
-  }
+  KnownFolders folders{.home = platform::user_home_dir().value_or(std::filesystem::path()),
+                       .data = *user_data,
+                       .app_data = context.data_dir,
+                       .temp = {}};
+  std::error_code ec;
+  folders.temp = std::filesystem::temp_directory_path(ec);
 
   std::vector<std::unique_ptr<Plugin>> builtins;
   const EngineRun run{
       .config = config,
       .data_dir = context.data_dir,
-      .page_scripts = std::move(scripts),
       .make_router = [&](WindowQueries& window) {
-        builtins = builtin_plugins(config.identity, window);
+        builtins = builtin_plugins(config.identity, window, folders);
         std::vector<Plugin*> all;
         for (const auto& plugin : plugins_) all.push_back(plugin.get());
         for (const auto& plugin : builtins) all.push_back(plugin.get());

@@ -13,7 +13,6 @@ namespace lv::webview {
 struct EngineRun {
   const AppConfig& config;
   std::filesystem::path data_dir;           // the engine keeps its web storage below this
-  std::vector<std::string> page_scripts;   // run at document start after the command bridge's
   // Builds the router once the engine's window exists, for the built-in window queries.
   std::function<std::unique_ptr<Router>(WindowQueries&)> make_router;
 };

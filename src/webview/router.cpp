@@ -12,6 +12,14 @@ Router::Router(PermissionTable permissions, std::string app_origin, bridge::AppH
       handler_(std::move(handler)),
       plugins_(std::move(plugins)) {}
 
+std::vector<std::string> Router::page_scripts() const {
+  std::vector<std::string> scripts;
+  for (const Plugin* plugin : plugins_) {
+    if (std::string script = plugin->page_script(); !script.empty()) scripts.push_back(std::move(script));
+  }
+  return scripts;
+}
+
 void Router::route(std::string_view command, const Json& args, const Caller& caller, const ReplyFn& done) const {
   if (auto allowed = check_call(permissions_, app_origin_, command, caller); !allowed) {
     done(Reply(std::unexpect, std::move(allowed.error().text)));

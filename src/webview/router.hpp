@@ -23,6 +23,9 @@ class Router {
   Router(PermissionTable permissions, std::string app_origin, bridge::AppHandle app, CommandHandler handler,
          std::vector<Plugin*> plugins);
 
+  // The plugins' page scripts, in the plugins' order.
+  std::vector<std::string> page_scripts() const;
+
   void route(std::string_view command, const Json& args, const Caller& caller, const ReplyFn& done) const;
 
  private:

@@ -164,6 +164,18 @@ class MainWindow(unittest.TestCase):
         self.assertEqual(self.app.invoke("plugin:shell|open", {"path": "https://example.test/"}),
                          ["rejected", "plugin:shell|open not allowed"])
 
+    def test_events_emitted_by_the_page_reach_its_listeners(self):
+        self.open()
+        received = self.app.execute_async(
+            "const done = arguments[0]; const got = [];"
+            "window.lumenvaleEvents.listen('cart', e => got.push([e.event, e.payload]))"
+            "  .then(unlisten => window.lumenvaleEvents.emit('cart', {total: 3})"
+            "  .then(() => window.lumenvaleEvents.emit('other', 1))"
+            "  .then(unlisten).then(() => window.lumenvaleEvents.emit('cart', {total: 4})))"
+            "  .then(() => setTimeout(() => done(got), 200), e => done(String(e)));")
+        self.assertEqual(received, [["cart", {"total": 3}]])
+        self.assertEqual(self.app.invoke("plugin:path|join", {"paths": ["a", "b.json"]}), ["resolved", "a/b.json"])
+
     def test_unknown_path_is_served_the_entry_document(self):
         self.open("/settings")
         self.assertEqual(self.app.command("GET", "/url"), APP_ORIGIN + "/settings")

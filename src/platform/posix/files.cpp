@@ -43,6 +43,12 @@ Result<std::filesystem::path> user_data_dir() {
   return std::filesystem::path(home) / ".local" / "share";
 }
 
+Result<std::filesystem::path> user_home_dir() {
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] != '/') return fail("HOME does not name an absolute folder");
+  return std::filesystem::path(home);
+}
+
 Result<void> replace_file(const std::filesystem::path& path, std::string_view bytes) {
   const std::filesystem::path folder = path.parent_path();
   std::error_code ec;

@@ -3,6 +3,8 @@
 #include <functional>
 #include <map>
 
+#include "webview/builtin/event_plugin.hpp"
+
 namespace lv::webview {
 
 namespace {
@@ -99,12 +101,15 @@ std::unique_ptr<Plugin> webview_plugin(WindowQueries& w) {
 
 }  // namespace
 
-std::vector<std::unique_ptr<Plugin>> builtin_plugins(const Identity& identity, WindowQueries& window) {
+std::vector<std::unique_ptr<Plugin>> builtin_plugins(const Identity& identity, WindowQueries& window,
+                                                     KnownFolders folders) {
   std::vector<std::unique_ptr<Plugin>> plugins;
   plugins.push_back(app_plugin(identity));
+  plugins.push_back(event_plugin(window.label(), [&window](const std::string& script) { window.run_script(script); }));
+  plugins.push_back(path_plugin(std::move(folders)));
   plugins.push_back(window_plugin(window));
   plugins.push_back(webview_plugin(window));
-  for (const char* unsupported : {"event", "path", "image", "resources", "menu", "tray"})
+  for (const char* unsupported : {"image", "resources", "menu", "tray"})
     plugins.push_back(std::make_unique<TablePlugin>(unsupported, std::map<std::string, TablePlugin::Operation, std::less<>>{}));
   return plugins;
 }

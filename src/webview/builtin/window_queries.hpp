@@ -37,6 +37,8 @@ class WindowQueries {
   virtual WindowState state() const = 0;
   virtual void toggle_maximize() = 0;
   virtual void toggle_devtools() = 0;
+  // Runs a script in the window's current page.
+  virtual void run_script(const std::string& script) = 0;
 };
 
 }  // namespace lv::webview

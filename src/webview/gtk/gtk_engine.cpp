@@ -91,6 +91,11 @@ class GtkApp final : public WindowQueries {
     webkit_web_inspector_show(inspector);
   }
 
+  void run_script(const std::string& script) override {
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+  }
+
  private:
   GdkRectangle frame_extents() const {
     GdkRectangle frame{};
@@ -222,8 +227,9 @@ Result<void> GtkApp::open() {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler_with_reply(content, message_handler, nullptr);
   g_signal_connect(content, "script-message-with-reply-received::lumenvale", G_CALLBACK(on_message), this);
+  router_ = run_.make_router(*this);
   std::vector<std::string> scripts{ipc_page_script(post_message)};
-  scripts.insert(scripts.end(), run_.page_scripts.begin(), run_.page_scripts.end());
+  for (std::string& script : router_->page_scripts()) scripts.push_back(std::move(script));
   for (const std::string& source : scripts) {
     WebKitUserScript* script =
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -257,7 +263,6 @@ Result<void> GtkApp::open() {
   g_signal_connect_swapped(view_, "close", G_CALLBACK(gtk_widget_destroy), window_);
   g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
-  router_ = run_.make_router(*this);
   const std::string start = origin_ + w.start_path;
   webkit_web_view_load_uri(view_, start.c_str());
   gtk_widget_show_all(window_);
