@@ -6,6 +6,7 @@ import hashlib
 import json
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -276,6 +277,19 @@ class Lifecycle(unittest.TestCase):
                            "return [r.classList.contains('dark'), r.dataset.theme, r.dataset.themeMode,"
                            "        matchMedia('(prefers-color-scheme: dark)').matches]")
         self.assertEqual(root, [True, "dark", "system", True])
+
+
+class WithoutDisplay(unittest.TestCase):
+    def test_no_display_ends_with_101_and_says_why(self):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        with tempfile.TemporaryDirectory() as data_home:
+            env["XDG_DATA_HOME"] = data_home
+            # Arguments are ignored: they neither help nor change the outcome.
+            run = subprocess.run([OPTIONS.app, "--display=:0", "--help"], env=env, capture_output=True,
+                                 text=True, timeout=60)
+        self.assertEqual(run.returncode, 101, run.stderr)
+        self.assertTrue(run.stderr.startswith("error while running Lumenvale: cannot open a display at "),
+                        run.stderr)
 
 
 def main():
