@@ -128,6 +128,14 @@ TEST_F(StoreTest, ExitWritesEveryOpenStoreSkippingOneThatCannotBeWritten) {
   EXPECT_TRUE(fs::is_directory(folder / "blocked.json"));
 }
 
+TEST_F(StoreTest, TwoSpellingsOfOneNameShareOneStore) {
+  EXPECT_EQ(ok("load", {{"path", "a/b.json"}}), "a/b.json");
+  EXPECT_EQ(ok("load", {{"path", "a\\b.json"}}), "a/b.json");
+  ok("set", {{"path", "a\\b.json"}, {"key", "k"}, {"value", 1}});
+  EXPECT_EQ(ok("get", {{"path", "a/b.json"}, {"key", "k"}}), 1);
+  EXPECT_EQ(ok("get_store", {{"path", "a\\b.json"}}), "a/b.json");
+}
+
 TEST(StoreName, ConfinedToTheFolder) {
   const fs::path folder = "/data/app";
   struct Case {

@@ -106,11 +106,15 @@ class GtkApp final : public WindowQueries {
   static void serve(WebKitURISchemeRequest* request, gpointer self);
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer self);
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static WebKitWebView* on_automation_view(WebKitAutomationSession*, gpointer self);
 
   const EngineRun& run_;
   std::string origin_;
   std::unique_ptr<Router> router_;
+  // The origin of the document now shown. The view's address changes as soon as a navigation
+  // starts, while the old document may still send calls; the committed one never runs ahead.
+  std::string page_origin_;
   WebKitWebContext* context_ = nullptr;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
@@ -167,8 +171,7 @@ gboolean GtkApp::on_message(WebKitUserContentManager*, JSCValue* value, WebKitSc
     return TRUE;
   }
 
-  const char* uri = webkit_web_view_get_uri(app->view_);
-  const Caller caller{.window_label = app->run_.config.window.label, .origin = origin_of(uri != nullptr ? uri : "")};
+  const Caller caller{.window_label = app->run_.config.window.label, .origin = app->page_origin_};
   JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
   webkit_script_message_reply_ref(reply);
   app->router_->route(request->command, request->args, caller, [js, reply](Reply answer) {
@@ -180,6 +183,12 @@ gboolean GtkApp::on_message(WebKitUserContentManager*, JSCValue* value, WebKitSc
     g_object_unref(js);
   });
   return TRUE;
+}
+
+void GtkApp::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  const char* uri = webkit_web_view_get_uri(view);
+  static_cast<GtkApp*>(self)->page_origin_ = origin_of(uri != nullptr ? uri : "");
 }
 
 WebKitWebView* GtkApp::on_automation_view(WebKitAutomationSession*, gpointer self) {
@@ -261,6 +270,7 @@ Result<void> GtkApp::open() {
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   // A page (or the test driver) closing itself closes the window; closing the window ends the loop.
   g_signal_connect_swapped(view_, "close", G_CALLBACK(gtk_widget_destroy), window_);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
   const std::string start = origin_ + w.start_path;

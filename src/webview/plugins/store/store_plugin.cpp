@@ -48,9 +48,9 @@ Result<void> StorePlugin::initialize(const PluginContext& context) {
 }
 
 Reply StorePlugin::load(const std::string& name, const Json& args) {
-  if (stores_.contains(name)) return Json(name);
   auto file = store_file(folder_, name);
   if (!file) return reject(std::move(file.error().text));
+  if (const auto open = stores_.find(*file); open != stores_.end()) return Json(open->second.name);
   Json defaults = Json::object();
   if (const auto it = args.find("defaults"); it != args.end() && !it->is_null()) {
     if (!it->is_object()) return reject("store defaults must be a JSON object");
@@ -58,14 +58,16 @@ Reply StorePlugin::load(const std::string& name, const Json& args) {
   }
   auto values = read_store(*file, defaults);
   if (!values) return reject(std::move(values.error().text));
-  stores_.emplace(name, Store{.file = std::move(*file), .defaults = std::move(defaults), .values = std::move(*values)});
+  stores_.emplace(*file, Store{.name = name, .file = *file, .defaults = std::move(defaults), .values = std::move(*values)});
   return Json(name);
 }
 
 Result<StorePlugin::Store*> StorePlugin::open_store(const Json& args) {
   auto name = string_arg(args, "path");
   if (!name) return std::unexpected(std::move(name.error()));
-  const auto it = stores_.find(*name);
+  auto file = store_file(folder_, *name);
+  if (!file) return std::unexpected(std::move(file.error()));
+  const auto it = stores_.find(*file);
   if (it == stores_.end()) return fail("store `" + *name + "` is not loaded");
   return &it->second;
 }
@@ -75,7 +77,8 @@ Reply StorePlugin::call(std::string_view operation, const Json& args) {
     auto name = string_arg(args, "path");
     if (!name) return reject(std::move(name.error().text));
     if (operation == "load") return load(*name, args);
-    return stores_.contains(*name) ? Json(*name) : Json(nullptr);
+    auto store = open_store(args);
+    return store ? Json((*store)->name) : Json(nullptr);
   }
 
   auto store = open_store(args);
@@ -129,9 +132,9 @@ Reply StorePlugin::call(std::string_view operation, const Json& args) {
 }
 
 void StorePlugin::on_exit() {
-  for (const auto& [name, store] : stores_) {
-    if (auto written = write_store(store.file, store.values); !written)
-      std::cerr << "lumenvale: store " << name << " not saved: " << written.error().text << '\n';
+  for (const auto& [file, store] : stores_) {
+    if (auto written = write_store(file, store.values); !written)
+      std::cerr << "lumenvale: store " << store.name << " not saved: " << written.error().text << '\n';
   }
 }
 

@@ -22,6 +22,7 @@ class StorePlugin final : public Plugin {
 
  private:
   struct Store {
+    std::string name;  // as the page first named it
     std::filesystem::path file;
     Json defaults;
     Json values;
@@ -31,7 +32,8 @@ class StorePlugin final : public Plugin {
   Result<Store*> open_store(const Json& args);
 
   std::filesystem::path folder_;
-  std::map<std::string, Store, std::less<>> stores_;
+  // Keyed by file, so two spellings of one name ("a/b", "a\\b") share one store.
+  std::map<std::filesystem::path, Store> stores_;
 };
 
 }  // namespace lv::webview::store
