@@ -138,6 +138,10 @@ class MainWindow(unittest.TestCase):
         self.assertEqual(self.app.invoke("plugin:window|inner_size"),
                          ["resolved", {"width": 1366, "height": 820}])
         self.assertEqual(self.app.command("GET", "/title"), "Lumenvale")
+        status, monitors = self.app.invoke("plugin:window|available_monitors")
+        self.assertEqual(status, "resolved")
+        self.assertEqual([m["size"] for m in monitors], [{"width": 1600, "height": 1000}])
+        self.assertEqual(self.app.invoke("plugin:window|current_monitor")[1]["size"], {"width": 1600, "height": 1000})
 
     def test_blank_link_click_is_cancelled_and_open_refused(self):
         self.open()

@@ -30,6 +30,13 @@ class TablePlugin final : public Plugin {
 
 Json to_json(PhysicalSize size) { return Json{{"width", size.width}, {"height", size.height}}; }
 Json to_json(PhysicalPosition position) { return Json{{"x", position.x}, {"y", position.y}}; }
+Json to_json(const MonitorInfo& monitor) {
+  return Json{{"name", monitor.name},
+              {"position", to_json(monitor.position)},
+              {"size", to_json(monitor.size)},
+              {"scale_factor", monitor.scale_factor}};
+}
+Json to_json(const std::optional<MonitorInfo>& monitor) { return monitor ? to_json(*monitor) : Json(nullptr); }
 
 std::unique_ptr<Plugin> app_plugin(const Identity& identity) {
   const auto constant = [](Json value) { return [value](const Json&) -> Reply { return value; }; };
@@ -60,6 +67,23 @@ std::unique_ptr<Plugin> window_plugin(WindowQueries& w) {
                     {"inner_position", [&w](const Json&) -> Reply { return to_json(w.inner_position()); }},
                     {"outer_position", [&w](const Json&) -> Reply { return to_json(w.outer_position()); }},
                     {"title", [&w](const Json&) -> Reply { return Json(w.title()); }},
+                    {"current_monitor", [&w](const Json&) -> Reply { return to_json(w.current_monitor()); }},
+                    {"primary_monitor", [&w](const Json&) -> Reply { return to_json(w.primary_monitor()); }},
+                    {"available_monitors",
+                     [&w](const Json&) -> Reply {
+                       Json list = Json::array();
+                       for (const MonitorInfo& monitor : w.monitors()) list.push_back(to_json(monitor));
+                       return list;
+                     }},
+                    {"monitor_from_point",
+                     [&w](const Json& args) -> Reply {
+                       const auto x = args.find("x");
+                       const auto y = args.find("y");
+                       if (x == args.end() || y == args.end() || !x->is_number_integer() || !y->is_number_integer())
+                         return Reply(std::unexpect, "missing integer arguments `x` and `y`");
+                       return to_json(w.monitor_at({x->get<int>(), y->get<int>()}));
+                     }},
+                    {"cursor_position", [&w](const Json&) -> Reply { return to_json(w.cursor_position()); }},
                     {"is_fullscreen", state(&WindowState::fullscreen)},
                     {"is_minimized", state(&WindowState::minimized)},
                     {"is_maximized", state(&WindowState::maximized)},

@@ -1,6 +1,8 @@
 #pragma once
 // What the engine tells about its window, for the read-only window and web-view operations.
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace lv::webview {
 
@@ -24,6 +26,13 @@ struct WindowState {
   bool visible = true;
 };
 
+struct MonitorInfo {
+  std::string name;
+  PhysicalPosition position;
+  PhysicalSize size;
+  double scale_factor = 1.0;
+};
+
 class WindowQueries {
  public:
   virtual ~WindowQueries() = default;
@@ -35,6 +44,11 @@ class WindowQueries {
   virtual PhysicalPosition outer_position() const = 0;
   virtual std::string title() const = 0;
   virtual WindowState state() const = 0;
+  virtual std::vector<MonitorInfo> monitors() const = 0;
+  virtual std::optional<MonitorInfo> current_monitor() const = 0;  // the one the window is mostly on
+  virtual std::optional<MonitorInfo> primary_monitor() const = 0;
+  virtual std::optional<MonitorInfo> monitor_at(PhysicalPosition point) const = 0;
+  virtual PhysicalPosition cursor_position() const = 0;
   virtual void toggle_maximize() = 0;
   virtual void toggle_devtools() = 0;
   // Runs a script in the window's current page.

@@ -75,6 +75,34 @@ class GtkApp final : public WindowQueries {
             .resizable = gtk_window_get_resizable(GTK_WINDOW(window_)) != 0,
             .visible = gtk_widget_get_visible(window_) != 0};
   }
+  std::vector<MonitorInfo> monitors() const override {
+    GdkDisplay* display = gtk_widget_get_display(window_);
+    std::vector<MonitorInfo> list;
+    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) list.push_back(info(gdk_display_get_monitor(display, i)));
+    return list;
+  }
+  std::optional<MonitorInfo> current_monitor() const override {
+    GdkWindow* gdk = gtk_widget_get_window(window_);
+    if (gdk == nullptr) return std::nullopt;
+    return optional_info(gdk_display_get_monitor_at_window(gtk_widget_get_display(window_), gdk));
+  }
+  std::optional<MonitorInfo> primary_monitor() const override {
+    return optional_info(gdk_display_get_primary_monitor(gtk_widget_get_display(window_)));
+  }
+  std::optional<MonitorInfo> monitor_at(PhysicalPosition point) const override {
+    const int scale = gtk_widget_get_scale_factor(window_);
+    return optional_info(gdk_display_get_monitor_at_point(gtk_widget_get_display(window_), point.x / scale,
+                                                          point.y / scale));
+  }
+  PhysicalPosition cursor_position() const override {
+    GdkDisplay* display = gtk_widget_get_display(window_);
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+    int x = 0;
+    int y = 0;
+    if (pointer != nullptr) gdk_device_get_position(pointer, nullptr, &x, &y);
+    const int scale = gtk_widget_get_scale_factor(window_);
+    return {x * scale, y * scale};
+  }
   void toggle_maximize() override {
     if (gtk_window_is_maximized(GTK_WINDOW(window_)))
       gtk_window_unmaximize(GTK_WINDOW(window_));
@@ -97,6 +125,21 @@ class GtkApp final : public WindowQueries {
   }
 
  private:
+  static MonitorInfo info(GdkMonitor* monitor) {
+    GdkRectangle area{};
+    gdk_monitor_get_geometry(monitor, &area);
+    const int scale = gdk_monitor_get_scale_factor(monitor);
+    const char* model = gdk_monitor_get_model(monitor);
+    return {.name = model != nullptr ? model : "",
+            .position = {area.x * scale, area.y * scale},
+            .size = {area.width * scale, area.height * scale},
+            .scale_factor = static_cast<double>(scale)};
+  }
+  static std::optional<MonitorInfo> optional_info(GdkMonitor* monitor) {
+    if (monitor == nullptr) return std::nullopt;
+    return info(monitor);
+  }
+
   GdkRectangle frame_extents() const {
     GdkRectangle frame{};
     if (GdkWindow* gdk = gtk_widget_get_window(window_); gdk != nullptr) gdk_window_get_frame_extents(gdk, &frame);
