@@ -1,7 +1,7 @@
 #include "cli/lvctl.hpp"
 
 #include <iostream>
-#include <iterator>
+#include <sstream>
 #include <string>
 
 #include "base/text.hpp"
@@ -55,7 +55,9 @@ int encode_receipt(std::span<const std::string_view> args, std::istream& in, std
     err << usage;
     return 2;
   }
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  const std::string text = std::move(buffer).str();
   if (!text::is_valid_utf8(text)) {
     err << "lvctl: the receipt text on standard input is not valid UTF-8\n";
     return 2;

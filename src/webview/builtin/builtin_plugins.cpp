@@ -28,6 +28,13 @@ class TablePlugin final : public Plugin {
   std::map<std::string, Operation, std::less<>> operations_;
 };
 
+std::optional<int> int_arg(const Json& args, const char* key) {
+  if (!args.is_object() || !args.contains(key)) return std::nullopt;
+  const Json& value = args.at(key);
+  if (!value.is_number_integer()) return std::nullopt;
+  return value.get<int>();
+}
+
 Json to_json(PhysicalSize size) { return Json{{"width", size.width}, {"height", size.height}}; }
 Json to_json(PhysicalPosition position) { return Json{{"x", position.x}, {"y", position.y}}; }
 Json to_json(const MonitorInfo& monitor) {
@@ -77,11 +84,10 @@ std::unique_ptr<Plugin> window_plugin(WindowQueries& w) {
                      }},
                     {"monitor_from_point",
                      [&w](const Json& args) -> Reply {
-                       const auto x = args.find("x");
-                       const auto y = args.find("y");
-                       if (x == args.end() || y == args.end() || !x->is_number_integer() || !y->is_number_integer())
-                         return Reply(std::unexpect, "missing integer arguments `x` and `y`");
-                       return to_json(w.monitor_at({x->get<int>(), y->get<int>()}));
+                       const std::optional<int> x = int_arg(args, "x");
+                       const std::optional<int> y = int_arg(args, "y");
+                       if (!x || !y) return Reply(std::unexpect, "missing integer arguments `x` and `y`");
+                       return to_json(w.monitor_at({*x, *y}));
                      }},
                     {"cursor_position", [&w](const Json&) -> Reply { return to_json(w.cursor_position()); }},
                     {"is_fullscreen", state(&WindowState::fullscreen)},

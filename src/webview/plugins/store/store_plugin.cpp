@@ -2,7 +2,7 @@
 
 #include <fstream>
 #include <iostream>
-#include <iterator>
+#include <sstream>
 
 #include "platform/files.hpp"
 #include "webview/plugins/store/store_name.hpp"
@@ -28,7 +28,9 @@ Result<Json> read_store(const std::filesystem::path& file, const Json& defaults)
     if (!std::filesystem::exists(file, ec) && !ec) return defaults;
     return fail("cannot read store file " + file.string());
   }
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  const std::string text = std::move(buffer).str();
   Json values = Json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (values.is_discarded() || !values.is_object()) return fail("store file " + file.string() + " is corrupt");
   return values;
