@@ -28,7 +28,7 @@ std::string scheme_of(const Identity& identity) { return text::ascii_lower(ident
 
 class GtkApp final : public WindowQueries {
  public:
-  GtkApp(const EngineRun& run) : run_(run), origin_(app_origin(run.config.identity)) {}
+  explicit GtkApp(const EngineRun& run) : run_(run), origin_(app_origin(run.config.identity)) {}
   ~GtkApp() override {
     if (context_ != nullptr) g_object_unref(context_);
   }
