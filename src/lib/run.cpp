@@ -1,0 +1,58 @@
+#include "lib/run.hpp"
+
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <source_location>
+
+#include "bridge/dispatcher.hpp"
+#include "logo/logo_command.hpp"
+#include "platform/platform.hpp"
+#include "platform/thread.hpp"
+#include "shell/app_context.hpp"
+#include "shell/identity.hpp"
+#include "webview/builder.hpp"
+#include "webview/plugins/shell/shell_plugin.hpp"
+#include "webview/plugins/store/store_plugin.hpp"
+
+namespace lv::app {
+
+namespace {
+
+constexpr int failure_exit_code = 101;
+constexpr std::size_t context_stack_size = 8 * 1024 * 1024;
+
+[[noreturn]] void stop(const std::string& message, const std::source_location& where) {
+  std::cerr << message << " at " << where.file_name() << ":" << where.line() << std::endl;
+  std::exit(failure_exit_code);
+}
+
+}  // namespace
+
+void run() {
+  static const bridge::Dispatcher dispatcher(platform::system_platform(), logo::rasterize_receipt_logo);
+
+  webview::Builder builder;
+  builder.plugin(std::make_unique<webview::store::StorePlugin>())
+      .plugin(std::make_unique<webview::shell::ShellPlugin>())
+      .setup([] { return Result<void>{}; })
+      .invoke_handler(std::cref(dispatcher));
+
+  std::optional<shell::AppContext> context;
+  auto built = platform::run_on_thread("app-context", context_stack_size, [&context] {
+    try {
+      context = shell::build_app_context();
+    } catch (...) {
+      // Only running out of memory gets here; nothing else of the context can fail.
+      std::cerr << "the generated application context failed during creation" << std::endl;
+      std::_Exit(failure_exit_code);
+    }
+  });
+  if (!built) stop("unable to create thread with 8MiB stack: " + built.error().text, built.error().where);
+
+  const Error error = std::move(builder).run(std::move(*context));
+  stop("error while running " + std::string(shell::product_name) + ": " + error.text, error.where);
+}
+
+}  // namespace lv::app

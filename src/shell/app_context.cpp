@@ -1,0 +1,26 @@
+#include "shell/app_context.hpp"
+
+#include <memory>
+#include <vector>
+
+#include "shell/asset_table.hpp"
+#include "shell/content_policy.hpp"
+#include "shell/identity.hpp"
+#include "shell/page_permissions.hpp"
+#include "shell/window_settings.hpp"
+
+namespace lv::shell {
+
+AppContext build_app_context() {
+  const EmbeddedAssets embedded = embedded_assets();
+  const std::vector<std::string> hashes(embedded.script_hashes.begin(), embedded.script_hashes.end());
+  const bridge::AppHandle handle = app_handle();
+  auto table = std::make_shared<const AssetTable>(embedded.files);
+  return {.identity = {.product_name = handle.product_name, .version = handle.version, .identifier = std::string(identifier)},
+          .window = main_window(),
+          .permissions = page_permissions(),
+          .content_policy = content_policy(built_connect_sources(), hashes),
+          .assets = [table](std::string_view path) { return table->lookup(path); }};
+}
+
+}  // namespace lv::shell

@@ -1,0 +1,13 @@
+#pragma once
+// Everything the shell is handed to run this application, built once at start-up.
+#include "webview/app_config.hpp"
+
+namespace lv::shell {
+
+using AppContext = webview::AppConfig;
+
+// Identity, the main window, the page permissions, the content policy with the script hashes,
+// and the embedded front end.
+AppContext build_app_context();
+
+}  // namespace lv::shell

@@ -1,0 +1,52 @@
+#pragma once
+// Everything the shell needs to run an application, fixed before the event loop starts.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "bridge/app_handle.hpp"
+#include "webview/permissions.hpp"
+
+namespace lv::webview {
+
+struct Identity {
+  std::string product_name;
+  bridge::SemanticVersion version;
+  std::string identifier;  // reverse-domain name; names the per-user data folder
+};
+
+struct LogicalSize {
+  int width = 0;
+  int height = 0;
+};
+
+// The one window. Logical pixels; the engine multiplies by the monitor's scale factor.
+struct WindowSettings {
+  std::string label;
+  std::string title;
+  std::string start_path;  // path of the start page on the application's own origin
+  LogicalSize inner_size;
+  LogicalSize min_inner_size;
+  bool resizable = true;
+  bool decorated = true;
+};
+
+// One file served on the application's own origin, uncompressed.
+struct Asset {
+  std::string bytes;
+  std::string content_type;
+};
+
+// Resolves a URL path ("/", "/index.html", "/assets/x.js") to the file served for it.
+using AssetResolver = std::function<std::optional<Asset>(std::string_view path)>;
+
+struct AppConfig {
+  Identity identity;
+  WindowSettings window;
+  PermissionTable permissions;
+  std::string content_policy;  // sent with every HTML document
+  AssetResolver assets;
+};
+
+}  // namespace lv::webview

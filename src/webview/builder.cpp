@@ -1,0 +1,64 @@
+#include "webview/builder.hpp"
+
+#include <cstdlib>
+
+#include "platform/files.hpp"
+#include "webview/builtin/builtin_plugins.hpp"
+#include "webview/engine.hpp"
+
+namespace lv::webview {
+
+Builder& Builder::plugin(std::unique_ptr<Plugin> plugin) {
+  plugins_.push_back(std::move(plugin));
+  return *this;
+}
+
+Builder& Builder::setup(SetupHook hook) {
+  setup_ = std::move(hook);
+  return *this;
+}
+
+Builder& Builder::invoke_handler(CommandHandler handler) {
+  handler_ = std::move(handler);
+  return *this;
+}
+
+Error Builder::run(AppConfig config) && {
+  auto user_data = platform::user_data_dir();
+  if (!user_data) return std::move(user_data.error());
+  const PluginContext context{.data_dir = *user_data / config.identity.identifier};
+
+  for (const auto& plugin : plugins_) {
+    if (auto ready = plugin->initialize(context); !ready)
+      return Error{"plugin " + std::string(plugin->name()) + ": " + ready.error().text, ready.error().where};
+  }
+  if (setup_) {
+    if (auto done = setup_(); !done) return std::move(done.error());
+  }
+
+  KnownFolders folders{.home = platform::user_home_dir().value_or(std::filesystem::path()),
+                       .data = *user_data,
+                       .app_data = context.data_dir,
+                       .temp = {}};
+  std::error_code ec;
+  folders.temp = std::filesystem::temp_directory_path(ec);
+
+  std::vector<std::unique_ptr<Plugin>> builtins;
+  const EngineRun run{
+      .config = config,
+      .data_dir = context.data_dir,
+      .make_router = [&](WindowQueries& window) {
+        builtins = builtin_plugins(config.identity, window, folders);
+        std::vector<Plugin*> all;
+        for (const auto& plugin : plugins_) all.push_back(plugin.get());
+        for (const auto& plugin : builtins) all.push_back(plugin.get());
+        const bridge::AppHandle app{.product_name = config.identity.product_name, .version = config.identity.version};
+        return std::make_unique<Router>(config.permissions, app_origin(config.identity), app, handler_, std::move(all));
+      }};
+  if (auto ran = run_engine(run); !ran) return std::move(ran.error());
+
+  for (const auto& plugin : plugins_) plugin->on_exit();
+  std::exit(0);
+}
+
+}  // namespace lv::webview

@@ -1,0 +1,33 @@
+#pragma once
+// Assembles an application: plugins in the order added, a start-up hook and the command handler;
+// `run` starts the engine with the application's configuration.
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "webview/app_config.hpp"
+#include "webview/plugin.hpp"
+#include "webview/router.hpp"
+
+namespace lv::webview {
+
+using SetupHook = std::function<Result<void>()>;
+
+class Builder {
+ public:
+  Builder& plugin(std::unique_ptr<Plugin> plugin);
+  Builder& setup(SetupHook hook);
+  Builder& invoke_handler(CommandHandler handler);
+
+  // Initialises the plugins in order, runs the start-up hook, opens the window and runs the event
+  // loop. When the window is closed the plugins are told and the process ends with exit code 0,
+  // so this returns only the error that kept the application from running.
+  Error run(AppConfig config) &&;
+
+ private:
+  std::vector<std::unique_ptr<Plugin>> plugins_;
+  SetupHook setup_;
+  CommandHandler handler_;
+};
+
+}  // namespace lv::webview

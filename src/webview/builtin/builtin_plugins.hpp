@@ -1,0 +1,20 @@
+#pragma once
+// The shell's built-in plugins: application metadata, events, paths, the read-only window and
+// web-view queries, and the granted groups this shell does not carry out (each answers "not supported").
+#include <memory>
+#include <vector>
+
+#include "webview/app_config.hpp"
+#include "webview/builtin/path_plugin.hpp"
+#include "webview/builtin/window_queries.hpp"
+#include "webview/plugin.hpp"
+
+namespace lv::webview {
+
+// This shell's own version, reported by the application metadata plugin.
+inline constexpr std::string_view shell_version = "0.1.0";
+
+std::vector<std::unique_ptr<Plugin>> builtin_plugins(const Identity& identity, WindowQueries& window,
+                                                     KnownFolders folders);
+
+}  // namespace lv::webview

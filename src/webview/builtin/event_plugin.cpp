@@ -1,0 +1,102 @@
+#include "webview/builtin/event_plugin.hpp"
+
+#include <map>
+
+namespace lv::webview {
+
+namespace {
+
+Reply reject(std::string message) { return Reply(std::unexpect, std::move(message)); }
+
+class EventPlugin final : public Plugin {
+ public:
+  EventPlugin(std::string label, ScriptRunner run_script) : label_(std::move(label)), run_script_(std::move(run_script)) {}
+
+  std::string_view name() const override { return "event"; }
+
+  std::string page_script() const override {
+    return R"JS((function () {
+  'use strict';
+  var callbacks = new Map();
+  function listen(event, callback) {
+    return window.lumenvale.invoke('plugin:event|listen', { event: String(event) }).then(function (id) {
+      callbacks.set(id, callback);
+      return function unlisten() {
+        callbacks.delete(id);
+        return window.lumenvale.invoke('plugin:event|unlisten', { event: String(event), id: id });
+      };
+    });
+  }
+  function emit(event, payload) {
+    return window.lumenvale.invoke('plugin:event|emit', { event: String(event), payload: payload === undefined ? null : payload });
+  }
+  function emitTo(target, event, payload) {
+    return window.lumenvale.invoke('plugin:event|emit_to',
+      { target: String(target), event: String(event), payload: payload === undefined ? null : payload });
+  }
+  function deliver(message) {
+    var callback = callbacks.get(message.id);
+    if (callback) callback({ event: message.event, id: message.id, payload: message.payload });
+  }
+  Object.defineProperty(window, 'lumenvaleEvents',
+    { value: Object.freeze({ listen: listen, emit: emit, emitTo: emitTo, deliver: deliver }) });
+})();
+)JS";
+  }
+
+  Reply call(std::string_view operation, const Json& args) override {
+    const auto event = args.find("event");
+    if (event == args.end() || !event->is_string() || event->get_ref<const std::string&>().empty())
+      return reject("missing event name `event`");
+    const std::string& name = event->get_ref<const std::string&>();
+    if (operation == "listen") {
+      const std::uint64_t id = next_id_++;
+      listeners_.emplace(id, name);
+      return Json(id);
+    }
+    if (operation == "unlisten") {
+      const auto id = args.find("id");
+      if (id == args.end() || !id->is_number_unsigned()) return reject("missing listener `id`");
+      listeners_.erase(id->get<std::uint64_t>());
+      return Json(nullptr);
+    }
+    const auto payload = args.find("payload");
+    const Json value = payload == args.end() ? Json(nullptr) : *payload;
+    if (operation == "emit") {
+      deliver(name, value);
+      return Json(nullptr);
+    }
+    if (operation == "emit_to") {
+      const auto target = args.find("target");
+      if (target == args.end() || !target->is_string()) return reject("missing string argument `target`");
+      // The one window is the only target there is.
+      if (target->get_ref<const std::string&>() == label_) deliver(name, value);
+      return Json(nullptr);
+    }
+    return not_supported(this->name(), operation);
+  }
+
+ private:
+  void deliver(const std::string& event, const Json& payload) const {
+    for (const auto& [id, listened] : listeners_) {
+      if (listened != event) continue;
+      const Json message{{"event", event}, {"id", id}, {"payload", payload}};
+      // JSON text is a valid script expression; U+2028/2029 are escaped by the dump below.
+      run_script_("window.lumenvaleEvents && window.lumenvaleEvents.deliver(" +
+                  message.dump(-1, ' ', true, Json::error_handler_t::replace) + ");");
+    }
+  }
+
+  std::string label_;
+  ScriptRunner run_script_;
+  std::map<std::uint64_t, std::string> listeners_;
+  std::uint64_t next_id_ = 1;
+};
+
+}  // namespace
+
+std::unique_ptr<Plugin> event_plugin(std::string window_label, ScriptRunner run_script) {
+  return std::make_unique<EventPlugin>(std::move(window_label), std::move(run_script));
+}
+
+}  // namespace lv::webview

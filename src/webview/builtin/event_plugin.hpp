@@ -1,0 +1,17 @@
+#pragma once
+// Events between the page and the shell: a page listens for an event by name and receives every
+// emit of that name, from itself or the shell. The page side is window.lumenvaleEvents.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "webview/plugin.hpp"
+
+namespace lv::webview {
+
+// Runs a script in the window's current page.
+using ScriptRunner = std::function<void(const std::string& script)>;
+
+std::unique_ptr<Plugin> event_plugin(std::string window_label, ScriptRunner run_script);
+
+}  // namespace lv::webview

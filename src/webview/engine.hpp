@@ -1,0 +1,26 @@
+#pragma once
+// The one thing an engine (a platform's web view) must provide to the builder.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "webview/app_config.hpp"
+#include "webview/builtin/window_queries.hpp"
+#include "webview/router.hpp"
+
+namespace lv::webview {
+
+struct EngineRun {
+  const AppConfig& config;
+  std::filesystem::path data_dir;           // the engine keeps its web storage below this
+  // Builds the router once the engine's window exists, for the built-in window queries.
+  std::function<std::unique_ptr<Router>(WindowQueries&)> make_router;
+};
+
+// The application's own origin on this engine, from which its assets are served.
+std::string app_origin(const Identity& identity);
+
+// Opens the window and runs the event loop until the window is closed.
+Result<void> run_engine(const EngineRun& run);
+
+}  // namespace lv::webview

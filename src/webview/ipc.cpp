@@ -1,0 +1,56 @@
+#include "webview/ipc.hpp"
+
+namespace lv::webview {
+
+Result<IpcRequest> parse_request(std::string_view message) {
+  Json value = Json::parse(message, nullptr, /*allow_exceptions=*/false);
+  if (value.is_discarded() || !value.is_object()) return fail("a call must be one JSON object");
+  const auto cmd = value.find("cmd");
+  if (cmd == value.end() || !cmd->is_string()) return fail("a call must name its command in \"cmd\"");
+  IpcRequest request{.command = cmd->get<std::string>(), .args = Json::object()};
+  if (const auto args = value.find("args"); args != value.end() && !args->is_null()) {
+    if (!args->is_object()) return fail("the arguments of " + request.command + " must be a JSON object");
+    request.args = std::move(*args);
+  }
+  return request;
+}
+
+std::string encode_reply(const Reply& reply) {
+  Json out = Json::object();
+  out["ok"] = reply.has_value();
+  if (reply)
+    out["value"] = *reply;
+  else
+    out["error"] = reply.error();
+  // Text that is not valid UTF-8 reaches the page with U+FFFD rather than failing the reply.
+  return out.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string ipc_page_script(std::string_view post) {
+  return R"JS((function () {
+  'use strict';
+  if (window.lumenvale) return;
+  var post = )JS" + std::string(post) + R"JS(;
+  function invoke(cmd, args) {
+    return new Promise(function (resolve, reject) {
+      var message;
+      try {
+        message = JSON.stringify({ cmd: String(cmd), args: args === undefined ? {} : args });
+      } catch (e) {
+        reject(String(e));
+        return;
+      }
+      Promise.resolve(post(message)).then(function (text) {
+        var reply = JSON.parse(text);
+        if (reply.ok) resolve(reply.value); else reject(reply.error);
+      }, function (e) {
+        reject(String(e && e.message ? e.message : e));
+      });
+    });
+  }
+  Object.defineProperty(window, 'lumenvale', { value: Object.freeze({ invoke: invoke }) });
+})();
+)JS";
+}
+
+}  // namespace lv::webview

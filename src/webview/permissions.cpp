@@ -1,0 +1,39 @@
+#include "webview/permissions.hpp"
+
+namespace lv::webview {
+
+bool glob_match(std::string_view pattern, std::string_view text) {
+  // Iterative matching with one back-tracking point: the last '*' seen.
+  std::size_t p = 0;
+  std::size_t t = 0;
+  std::size_t star = std::string_view::npos;
+  std::size_t resume = 0;
+  while (t < text.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == text[t])) {
+      ++p;
+      ++t;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = t;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      t = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+Result<void> check_call(const PermissionTable& table, std::string_view app_origin, std::string_view command,
+                        const Caller& caller) {
+  const auto refuse = [&] { return fail(std::string(command) + " not allowed"); };
+  if (caller.origin != app_origin) return refuse();
+  if (!command.starts_with(plugin_prefix)) return {};
+  if (!table.operations.contains(command)) return refuse();
+  if (!glob_match(table.window_pattern, caller.window_label)) return refuse();
+  return {};
+}
+
+}  // namespace lv::webview

@@ -1,0 +1,35 @@
+#pragma once
+// Which plugin operations pages may call, and the check made before every call from a page.
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "base/error.hpp"
+
+namespace lv::webview {
+
+// Plugin operations are addressed as "plugin:<plugin>|<operation>"; anything else is a command
+// for the application's own handler.
+inline constexpr std::string_view plugin_prefix = "plugin:";
+
+struct PermissionTable {
+  std::string window_pattern;                       // glob over window labels: '*' and '?'
+  std::set<std::string, std::less<>> operations;   // full "plugin:<plugin>|<operation>" names
+};
+
+// Who sent a call: the label of the window and the origin of the page it came from.
+struct Caller {
+  std::string window_label;
+  std::string origin;
+};
+
+// '*' matches any run of characters, '?' any one character; everything else matches itself.
+bool glob_match(std::string_view pattern, std::string_view text);
+
+// A page from any origin but the application's own is refused every call, commands included:
+// the commands act on printers and the network, so a foreign page must not reach them. Plugin
+// operations must also be in the table, from a window whose label matches.
+Result<void> check_call(const PermissionTable& table, std::string_view app_origin, std::string_view command,
+                        const Caller& caller);
+
+}  // namespace lv::webview

@@ -1,0 +1,40 @@
+#pragma once
+// A plugin of the web-view shell: a named set of operations that pages call as
+// "plugin:<name>|<operation>", and optionally a script run in every page before its own.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "base/error.hpp"
+#include "bridge/dispatcher.hpp"
+
+namespace lv::webview {
+
+using Json = bridge::Json;
+using Reply = bridge::Reply;
+
+// What a plugin learns when the application starts.
+struct PluginContext {
+  std::filesystem::path data_dir;  // this application's own per-user data folder
+};
+
+class Plugin {
+ public:
+  virtual ~Plugin() = default;
+  virtual std::string_view name() const = 0;
+  // Script added to every page at document start, after the command bridge's own script.
+  virtual std::string page_script() const { return {}; }
+  virtual Result<void> initialize(const PluginContext&) { return {}; }
+  // Only called once the permission check passed.
+  virtual Reply call(std::string_view operation, const Json& args) = 0;
+  // The application is about to end.
+  virtual void on_exit() {}
+};
+
+// The rejection of a granted operation that this shell does not carry out.
+inline Reply not_supported(std::string_view plugin, std::string_view operation) {
+  return Reply(std::unexpect, "plugin:" + std::string(plugin) + "|" + std::string(operation) +
+                                  " is not supported by this shell");
+}
+
+}  // namespace lv::webview

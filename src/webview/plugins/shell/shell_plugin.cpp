@@ -1,0 +1,24 @@
+#include "webview/plugins/shell/shell_plugin.hpp"
+
+namespace lv::webview::shell {
+
+std::string ShellPlugin::page_script() const {
+  // Capture phase, so the page's own handlers cannot let such a click through first.
+  return R"JS((function () {
+  'use strict';
+  document.addEventListener('click', function (event) {
+    var node = event.target;
+    var link = node && typeof node.closest === 'function' ? node.closest('a') : null;
+    if (!link || link.target !== '_blank') return;
+    var address = link.href;
+    if (!/^(https?:\/\/|mailto:|tel:)/.test(address)) return;
+    event.preventDefault();
+    window.lumenvale.invoke('plugin:shell|open', { path: address }).catch(function () {});
+  }, true);
+})();
+)JS";
+}
+
+Reply ShellPlugin::call(std::string_view operation, const Json&) { return not_supported(name(), operation); }
+
+}  // namespace lv::webview::shell

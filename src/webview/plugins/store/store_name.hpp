@@ -1,0 +1,14 @@
+#pragma once
+// A store name from a page, turned into a file inside the application's data folder.
+#include <filesystem>
+#include <string_view>
+
+#include "base/error.hpp"
+
+namespace lv::webview::store {
+
+// Relative names only, made of ordinary components: a page can never reach a file outside
+// `folder` (no "..", no absolute path, no drive or root).
+Result<std::filesystem::path> store_file(const std::filesystem::path& folder, std::string_view name);
+
+}  // namespace lv::webview::store

@@ -1,0 +1,57 @@
+#include "webview/router.hpp"
+
+#include <memory>
+
+namespace lv::webview {
+
+Router::Router(PermissionTable permissions, std::string app_origin, bridge::AppHandle app, CommandHandler handler,
+               std::vector<Plugin*> plugins)
+    : permissions_(std::move(permissions)),
+      app_origin_(std::move(app_origin)),
+      app_(std::move(app)),
+      handler_(std::move(handler)),
+      plugins_(std::move(plugins)) {}
+
+std::vector<std::string> Router::page_scripts() const {
+  std::vector<std::string> scripts;
+  for (const Plugin* plugin : plugins_) {
+    if (std::string script = plugin->page_script(); !script.empty()) scripts.push_back(std::move(script));
+  }
+  return scripts;
+}
+
+void Router::route(std::string_view command, const Json& args, const Caller& caller, const ReplyFn& done) const {
+  if (auto allowed = check_call(permissions_, app_origin_, command, caller); !allowed) {
+    done(Reply(std::unexpect, std::move(allowed.error().text)));
+    return;
+  }
+
+  if (command.starts_with(plugin_prefix)) {
+    const std::string_view target = command.substr(plugin_prefix.size());
+    const std::size_t bar = target.find('|');
+    const std::string_view plugin_name = target.substr(0, bar);
+    const std::string_view operation = bar == std::string_view::npos ? std::string_view() : target.substr(bar + 1);
+    for (Plugin* plugin : plugins_) {
+      if (plugin->name() == plugin_name) {
+        done(plugin->call(operation, args));
+        return;
+      }
+    }
+    done(Reply(std::unexpect, "plugin " + std::string(plugin_name) + " not found"));
+    return;
+  }
+
+  // The handler may answer at most once; a second answer is dropped.
+  auto answered = std::make_shared<bool>(false);
+  const bridge::Responder responder{
+      .resolve = [done, answered](Json value) {
+        if (!std::exchange(*answered, true)) done(Reply(std::move(value)));
+      },
+      .reject = [done, answered](std::string message) {
+        if (!std::exchange(*answered, true)) done(Reply(std::unexpect, std::move(message)));
+      }};
+  if (!handler_ || !handler_(command, args, app_, responder))
+    done(Reply(std::unexpect, "command " + std::string(command) + " not found"));
+}
+
+}  // namespace lv::webview

@@ -1,0 +1,39 @@
+#pragma once
+// Routes one call from a page: the permission check, then a plugin operation or the
+// application's command handler. Every call is answered exactly once.
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "webview/app_config.hpp"
+#include "webview/plugin.hpp"
+
+namespace lv::webview {
+
+// The application's command handler: false when the name is not one of its commands; otherwise
+// it answers through the responder.
+using CommandHandler =
+    std::function<bool(std::string_view, const Json&, const bridge::AppHandle&, const bridge::Responder&)>;
+
+using ReplyFn = std::function<void(Reply)>;
+
+class Router {
+ public:
+  Router(PermissionTable permissions, std::string app_origin, bridge::AppHandle app, CommandHandler handler,
+         std::vector<Plugin*> plugins);
+
+  // The plugins' page scripts, in the plugins' order.
+  std::vector<std::string> page_scripts() const;
+
+  void route(std::string_view command, const Json& args, const Caller& caller, const ReplyFn& done) const;
+
+ private:
+  PermissionTable permissions_;
+  std::string app_origin_;
+  bridge::AppHandle app_;
+  CommandHandler handler_;
+  std::vector<Plugin*> plugins_;
+};
+
+}  // namespace lv::webview

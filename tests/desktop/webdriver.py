@@ -1,0 +1,218 @@
+"""A small W3C WebDriver client and the fixtures for driving the real app window:
+an Xvfb display, WebKitWebDriver, and the app started by the driver through a wrapper that
+records the app's exit code and process id."""
+import base64
+import http.server
+import json
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import threading
+import time
+import urllib.error
+import urllib.request
+
+APP_ORIGIN = "lumenvale://localhost"
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_for(predicate, timeout, what):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.1)
+    raise TimeoutError(f"gave up waiting for {what} after {timeout}s")
+
+
+class Display:
+    """A private Xvfb display for the test, gone when closed."""
+
+    def __init__(self):
+        read_fd, write_fd = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            self.close()
+            raise RuntimeError("Xvfb did not start")
+        self.name = ":" + number
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+WRAPPER = """#!/bin/sh
+# Started by the driver: runs the app, passes a stop on to it, records how it ended.
+"$LV_APP" "$@" &
+child=$!
+echo $child > "$LV_RUN_DIR/app.pid"
+trap 'kill $child 2>/dev/null' TERM INT
+wait $child
+code=$?
+echo $code > "$LV_RUN_DIR/exit-code"
+"""
+
+
+class AppSession:
+    """The app started by WebKitWebDriver on the display, with one WebDriver session."""
+
+    def __init__(self, app, display, data_home, extra_env=None):
+        self.run_dir = tempfile.mkdtemp(prefix="lv-run-")
+        wrapper = os.path.join(self.run_dir, "app.sh")
+        with open(wrapper, "w") as f:
+            f.write(WRAPPER)
+        os.chmod(wrapper, 0o755)
+        env = dict(os.environ)
+        env.update({"DISPLAY": display.name, "XDG_DATA_HOME": data_home, "LV_APP": app,
+                    "LV_RUN_DIR": self.run_dir, "GDK_BACKEND": "x11", "NO_AT_BRIDGE": "1"})
+        env.pop("WAYLAND_DISPLAY", None)
+        env.update(extra_env or {})
+        self.port = free_port()
+        self.log = open(os.path.join(self.run_dir, "driver.log"), "w")
+        self.driver = subprocess.Popen(["WebKitWebDriver", f"--port={self.port}"], env=env,
+                                       stdout=self.log, stderr=subprocess.STDOUT)
+        self.base = f"http://127.0.0.1:{self.port}"
+        self.session = None
+        try:
+            wait_for(self._driver_ready, 20, "the WebDriver server")
+            caps = {"capabilities": {"alwaysMatch": {
+                "webkitgtk:browserOptions": {"binary": wrapper, "args": []}}}}
+            self.session = self._request("POST", "/session", caps, timeout=60)["sessionId"]
+            self.command("POST", "/timeouts", {"script": 15000, "pageLoad": 20000, "implicit": 0})
+        except BaseException:
+            self.close()
+            raise
+
+    def _driver_ready(self):
+        try:
+            return self._request("GET", "/status", timeout=2).get("ready", False)
+        except (OSError, urllib.error.URLError):
+            return False
+
+    def _request(self, method, path, body=None, timeout=30):
+        data = None if body is None else json.dumps(body).encode()
+        request = urllib.request.Request(self.base + path, data=data, method=method,
+                                         headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(request, timeout=timeout) as response:
+                return json.loads(response.read() or b"{}").get("value")
+        except urllib.error.HTTPError as error:
+            detail = error.read().decode(errors="replace")
+            raise RuntimeError(f"{method} {path} failed: {error.code} {detail}") from None
+
+    def command(self, method, path, body=None, timeout=30):
+        return self._request(method, f"/session/{self.session}{path}", body, timeout)
+
+    def navigate(self, url):
+        self.command("POST", "/url", {"url": url})
+
+    def execute(self, script, *args):
+        return self.command("POST", "/execute/sync", {"script": script, "args": list(args)})
+
+    def execute_async(self, script, *args):
+        """`script` ends by calling the last argument (done) with the result."""
+        return self.command("POST", "/execute/async", {"script": script, "args": list(args)})
+
+    def invoke(self, command, args=None):
+        """Calls the page's command bridge; returns ("resolved", value) or ("rejected", message)."""
+        return self.execute_async(
+            "const done = arguments[arguments.length - 1];"
+            "window.lumenvale.invoke(arguments[0], arguments[1]).then("
+            "  v => done(['resolved', v]), e => done(['rejected', String(e)]));",
+            command, args if args is not None else {})
+
+    def screenshot(self, path):
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(self.command("GET", "/screenshot")))
+
+    def exit_code(self, timeout=20):
+        path = os.path.join(self.run_dir, "exit-code")
+        wait_for(lambda: os.path.exists(path) and os.path.getsize(path) > 0, timeout, "the app to end")
+        with open(path) as f:
+            return int(f.read().strip())
+
+    def close_window(self):
+        """Closes the app's window the way a user would close it; the app then ends."""
+        try:
+            self.command("DELETE", "/window")
+        except RuntimeError:
+            pass  # the driver may see the browser go away before it answers
+
+    def _app_pid(self):
+        try:
+            with open(os.path.join(self.run_dir, "app.pid")) as f:
+                return int(f.read().strip())
+        except (OSError, ValueError):
+            return None
+
+    def close(self):
+        if self.session is not None:
+            try:
+                self._request("DELETE", f"/session/{self.session}", timeout=10)
+            except (RuntimeError, OSError, urllib.error.URLError):
+                pass
+            self.session = None
+        pid = self._app_pid()
+        if pid is not None:
+            try:
+                os.kill(pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+        if self.driver.poll() is None:
+            self.driver.terminate()
+            try:
+                self.driver.wait(10)
+            except subprocess.TimeoutExpired:
+                self.driver.kill()
+                self.driver.wait()
+        self.log.close()
+        shutil.rmtree(self.run_dir, ignore_errors=True)
+
+
+class CountingServer:
+    """An HTTP server on 127.0.0.1 that serves one small page and counts every request."""
+
+    def __init__(self):
+        self.requests = []
+        outer = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                outer.requests.append(self.path)
+                body = b"<!doctype html><title>foreign</title><p>foreign page</p>"
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.port = self.server.server_address[1]
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
