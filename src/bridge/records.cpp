@@ -41,6 +41,12 @@ Result<std::optional<std::uint16_t>> optional_width(const Json& object, const ch
   return fail("invalid value: " + it->dump() + ", expected an integer from 0 to 65535 or null for `" + key + "`");
 }
 
+// An absent optional value is written as null; the key itself is always there.
+template <class T>
+Json nullable(const std::optional<T>& value) {
+  return value ? Json(*value) : Json(nullptr);
+}
+
 }  // namespace
 
 Json to_json(const AppInfo& info) {
@@ -58,15 +64,15 @@ Json to_json(const PrinterInfo& p) {
   j["display_name"] = p.display_name;
   j["native_id"] = p.native_id;
   j["online"] = p.online;
-  j["width_mm"] = p.width_mm ? Json(*p.width_mm) : Json(nullptr);
+  j["width_mm"] = nullable(p.width_mm);
   return j;
 }
 
 Json to_json(const printing::PrintHtmlResponse& r) {
   Json j = Json::object();
   j["ok"] = r.ok;
-  j["error_message"] = r.error_message ? Json(*r.error_message) : Json(nullptr);
-  j["native_job_id"] = r.native_job_id ? Json(*r.native_job_id) : Json(nullptr);
+  j["error_message"] = nullable(r.error_message);
+  j["native_job_id"] = nullable(r.native_job_id);
   return j;
 }
 
