@@ -1,6 +1,7 @@
 #pragma once
-// One raw print job, step by step, as the print spooler takes it. Each step that can fail
-// returns the failure's text, read right after the failing call.
+// One raw print job, step by step, as the print spooler takes it: the bytes reach the printer
+// unchanged, with no driver or filter in between. Each step that can fail returns the failure's
+// text, read right after the failing call.
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -12,10 +13,12 @@ namespace lv::platform {
 class Spooler {
  public:
   virtual ~Spooler() = default;
+  // Fails for a printer the spooler does not know.
   virtual Result<void> open_printer(std::string_view printer_name) = 0;
-  virtual Result<void> start_document(std::string_view document_name, std::string_view data_type) = 0;
+  // A raw document; the name is what the queue shows for the job.
+  virtual Result<void> start_document(std::string_view document_name) = 0;
   virtual Result<void> start_page() = 0;
-  // Fails also when fewer bytes than given were written.
+  // The whole document in one call. Fails also when fewer bytes than given were taken.
   virtual Result<void> write(std::span<const std::uint8_t> bytes) = 0;
   virtual void end_page() = 0;
   virtual void end_document() = 0;

@@ -1,10 +1,93 @@
 #include "printing/print_html.hpp"
 
+#include <utility>
+
+#include "base/text.hpp"
+#include "printing/printer_class.hpp"
+#include "printing/raw_receipt.hpp"
+#include "printing/shell_print.hpp"
+
 namespace lv::printing {
 
-// Not built yet: every job answers so, plainly.
-PrintHtmlResponse print_html(const PrintHtmlRequest&, platform::Platform&) {
-  return {.ok = false, .error_message = "Printing is not built yet.", .native_job_id = std::nullopt};
+namespace {
+
+constexpr std::uint16_t default_width_mm = 80;
+
+bool is_ascii_alphanumeric(char32_t c) {
+  return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9');
+}
+
+PrintHtmlResponse failure(std::string message) {
+  return {.ok = false, .error_message = std::move(message), .native_job_id = std::nullopt};
+}
+
+PrintHtmlResponse handoff_failed(std::string_view cause) { return failure("Print handoff failed: " + std::string(cause)); }
+
+PrintHtmlResponse success(std::string_view job_prefix, std::string_view printer_id) {
+  return {.ok = true, .error_message = std::nullopt, .native_job_id = std::string(job_prefix) + std::string(printer_id)};
+}
+
+// A launched process: a launch error or a non-zero exit fails the job.
+PrintHtmlResponse from_launch(const Result<std::uint32_t>& outcome, std::string_view job_prefix,
+                              std::string_view printer_id) {
+  if (!outcome) return handoff_failed(outcome.error().text);
+  if (*outcome != 0) return failure("Print command exited with status " + exit_status_text(*outcome));
+  return success(job_prefix, printer_id);
+}
+
+Result<std::filesystem::path> write_print_preview(const PrintHtmlRequest& request, platform::Platform& platform) {
+  auto dir = platform.temp_dir();
+  if (!dir) return std::unexpected(std::move(dir.error()));
+  std::filesystem::path file = *dir / print_preview_file_name(request.job_name, request.width_mm);
+  if (auto written = platform.write_file(file, request.html); !written) return std::unexpected(std::move(written.error()));
+  return file;
+}
+
+PrintHtmlResponse print_receipt(const PrintHtmlRequest& request, platform::Platform& platform) {
+  if (!request.text || text::is_blank(*request.text))
+    return handoff_failed("Receipt printer requires a plain-text print payload.");
+  const auto spooler = platform.spooler();
+  if (auto submitted = submit_raw_receipt(*spooler, request.printer_id, request.job_name, *request.text); !submitted)
+    return handoff_failed(submitted.error().text);
+  return success("lp:", request.printer_id);
+}
+
+}  // namespace
+
+std::string print_preview_file_name(std::string_view job_name, std::optional<std::uint16_t> width_mm) {
+  std::string name = "lumenvale-print-";
+  while (!job_name.empty()) {
+    const text::Decoded d = text::decode_one(job_name);
+    name.push_back(d.valid && is_ascii_alphanumeric(d.code_point) ? static_cast<char>(d.code_point) : '-');
+    job_name.remove_prefix(d.length);
+  }
+  return name + "-" + std::to_string(width_mm.value_or(default_width_mm)) + "mm.html";
+}
+
+std::string exit_status_text(std::uint32_t code) {
+  if ((code & 0x8000'0000U) == 0) return "exit code: " + std::to_string(code);
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string hex;
+  for (std::uint32_t rest = code; rest != 0; rest >>= 4) hex.insert(hex.begin(), digits[rest & 0xFU]);
+  return "exit code: 0x" + hex;
+}
+
+PrintHtmlResponse print_html(const PrintHtmlRequest& request, platform::Platform& platform) {
+  // Written first, whatever the route: a receipt job too needs a writable temporary folder.
+  const auto preview = write_print_preview(request, platform);
+  if (!preview) return failure("Could not create print preview: " + preview.error().text);
+
+  switch (classify_printer(request.printer_id)) {
+    case PrinterClass::preview:
+      return from_launch(open_print_preview(platform, *preview), "preview:", request.printer_id);
+    case PrinterClass::receipt:
+      return print_receipt(request, platform);
+    case PrinterClass::virtual_document:
+      return from_launch(print_with_default_swap(platform, *preview, request.printer_id), "lp:", request.printer_id);
+    case PrinterClass::standard:
+      return from_launch(print_with_printto(platform, *preview, request.printer_id), "lp:", request.printer_id);
+  }
+  std::unreachable();
 }
 
 }  // namespace lv::printing

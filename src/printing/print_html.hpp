@@ -1,11 +1,24 @@
 #pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "platform/platform.hpp"
 #include "printing/print_request.hpp"
 
 namespace lv::printing {
 
+// "lumenvale-print-" + the job name with every character other than an ASCII letter or digit
+// replaced by one "-" + "-" + the width (80 when absent) + "mm.html".
+std::string print_preview_file_name(std::string_view job_name, std::optional<std::uint16_t> width_mm);
+
+// "exit code: " + the code in decimal, or in "0x" lower-case hexadecimal when bit 31 is set (the
+// form in which Windows reports crashes such as 0xc0000005).
+std::string exit_status_text(std::uint32_t code);
+
 // The body of the print command: writes the preview file, routes the job by printer class and
-// reports every failure inside the reply.
+// reports every failure inside the reply. The only place where printing's reply texts are made.
 PrintHtmlResponse print_html(const PrintHtmlRequest& request, platform::Platform& platform);
 
 }  // namespace lv::printing

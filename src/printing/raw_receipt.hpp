@@ -1,0 +1,17 @@
+#pragma once
+// A receipt delivered to a receipt printer as one raw spooler job.
+#include <string_view>
+
+#include "base/error.hpp"
+#include "platform/spooler.hpp"
+
+namespace lv::printing {
+
+// Opens the printer, starts a raw document named document_name and one page, writes the whole
+// encoded receipt in one call, and ends page, document and printer. A failing step ends the job
+// after unwinding exactly what was started before it; its error is returned. A NUL in either name
+// is refused before the spooler is touched, since the spooler would see the name cut short.
+Result<void> submit_raw_receipt(platform::Spooler& spooler, std::string_view printer_name,
+                                std::string_view document_name, std::string_view receipt_text);
+
+}  // namespace lv::printing

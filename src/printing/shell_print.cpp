@@ -1,0 +1,64 @@
+#include "printing/shell_print.hpp"
+
+#include "base/text.hpp"
+#include "printing/shell_scripts.hpp"
+
+namespace lv::printing {
+
+namespace {
+
+bool is_windows(std::string_view platform_name) { return platform_name == "windows"; }
+
+// Scripts are text: a path that is not valid Unicode gets U+FFFD where it cannot be written.
+std::string path_text(const std::filesystem::path& file) { return text::decode_utf8_lossy(file.string()); }
+
+platform::ProcessRequest powershell(std::string script) {
+  return {.program = "powershell",
+          .args = {"-NoProfile", "-WindowStyle", "Hidden", "-ExecutionPolicy", "Bypass", "-Command", std::move(script)}};
+}
+
+platform::ProcessRequest lp(const std::filesystem::path& file, std::string_view printer_name) {
+  return {.program = "lp", .args = {"-d", std::string(printer_name), file.string()}};
+}
+
+Result<std::uint32_t> launch(platform::Platform& platform, const platform::ProcessRequest& request) {
+  auto outcome = platform.run_process(request);
+  if (!outcome) return std::unexpected(std::move(outcome.error()));
+  return outcome->exit_code;
+}
+
+}  // namespace
+
+platform::ProcessRequest print_preview_command(std::string_view platform_name, const std::filesystem::path& file) {
+  // start takes its first quoted argument as a window title, hence the empty one.
+  if (is_windows(platform_name)) return {.program = "cmd", .args = {"/C", "start", "", path_text(file)}};
+  return {.program = "xdg-open", .args = {file.string()}};
+}
+
+platform::ProcessRequest printto_command(std::string_view platform_name, const std::filesystem::path& file,
+                                         std::string_view printer_name) {
+  if (is_windows(platform_name)) return powershell(printto_script(path_text(file), printer_name));
+  return lp(file, printer_name);
+}
+
+platform::ProcessRequest default_swap_command(std::string_view platform_name, const std::filesystem::path& file,
+                                              std::string_view printer_name) {
+  if (is_windows(platform_name)) return powershell(default_swap_script(path_text(file), printer_name));
+  return lp(file, printer_name);
+}
+
+Result<std::uint32_t> open_print_preview(platform::Platform& platform, const std::filesystem::path& file) {
+  return launch(platform, print_preview_command(platform.name(), file));
+}
+
+Result<std::uint32_t> print_with_printto(platform::Platform& platform, const std::filesystem::path& file,
+                                         std::string_view printer_name) {
+  return launch(platform, printto_command(platform.name(), file, printer_name));
+}
+
+Result<std::uint32_t> print_with_default_swap(platform::Platform& platform, const std::filesystem::path& file,
+                                              std::string_view printer_name) {
+  return launch(platform, default_swap_command(platform.name(), file, printer_name));
+}
+
+}  // namespace lv::printing

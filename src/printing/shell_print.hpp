@@ -1,0 +1,30 @@
+#pragma once
+// Printing or showing the print preview file through the system shell: one process launched and
+// waited for. The outcome is the process's exit code, or the launch error.
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+#include "base/error.hpp"
+#include "platform/platform.hpp"
+
+namespace lv::printing {
+
+// The command of each route on the given platform ("windows": cmd or powershell; otherwise lp
+// or xdg-open). Arguments are separate, never parsed by a shell.
+platform::ProcessRequest print_preview_command(std::string_view platform_name, const std::filesystem::path& file);
+platform::ProcessRequest printto_command(std::string_view platform_name, const std::filesystem::path& file,
+                                         std::string_view printer_name);
+platform::ProcessRequest default_swap_command(std::string_view platform_name, const std::filesystem::path& file,
+                                              std::string_view printer_name);
+
+// Opens the file with the default handler for HTML files.
+Result<std::uint32_t> open_print_preview(platform::Platform& platform, const std::filesystem::path& file);
+// Prints the file on an ordinary printer.
+Result<std::uint32_t> print_with_printto(platform::Platform& platform, const std::filesystem::path& file,
+                                         std::string_view printer_name);
+// Prints the file on a printer that writes documents (PDF, XPS and the like).
+Result<std::uint32_t> print_with_default_swap(platform::Platform& platform, const std::filesystem::path& file,
+                                              std::string_view printer_name);
+
+}  // namespace lv::printing
