@@ -24,8 +24,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# Static archives only: an import library would tie the program to a DLL.
-set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
 
 # pkg-config looks only at the Windows libraries, never at the build machine's.
 set(ENV{PKG_CONFIG_LIBDIR} "${LV_WIN_DEPS}/lib/pkgconfig:/usr/${LV_MINGW_TRIPLET}/lib/pkgconfig")

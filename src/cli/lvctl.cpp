@@ -1,10 +1,12 @@
 #include "cli/lvctl.hpp"
 
 #include <array>
+#include <fstream>
 #include <iostream>
 #include <string>
 
 #include "base/text.hpp"
+#include "logo/logo_command.hpp"
 #include "printing/escpos.hpp"
 #include "shell/identity.hpp"
 
@@ -15,7 +17,17 @@ namespace {
 constexpr std::string_view usage =
     "usage:\n"
     "  lvctl invoke <command> [<args-json>]   run a native command; reply JSON on stdout\n"
-    "  lvctl encode-receipt                   receipt text on stdin -> ESC/POS bytes on stdout\n";
+    "  lvctl encode-receipt                   receipt text on stdin -> ESC/POS bytes on stdout\n"
+    "  lvctl raster <image-file>              decode a local image -> logo raster text on stdout\n";
+
+// The whole stream. (Read in chunks: GCC 12 at -O3 warns about istreambuf_iterator here.)
+std::string read_all(std::istream& in) {
+  std::string data;
+  std::array<char, 65536> chunk{};
+  while (in.read(chunk.data(), chunk.size()) || in.gcount() > 0)
+    data.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
+  return data;
+}
 
 // Text that is not valid UTF-8 is written with U+FFFD instead of failing the reply.
 std::string dump(const bridge::Json& value) {
@@ -50,15 +62,6 @@ int invoke(std::span<const std::string_view> args, const bridge::Dispatcher& dis
   return 0;
 }
 
-// Read in blocks: the stream-iterator form trips a false null-dereference warning of GCC 12 at -O3.
-std::string read_all(std::istream& in) {
-  std::string text;
-  std::array<char, 65536> block{};
-  while (in.read(block.data(), block.size()) || in.gcount() > 0)
-    text.append(block.data(), static_cast<std::size_t>(in.gcount()));
-  return text;
-}
-
 int encode_receipt(std::span<const std::string_view> args, std::istream& in, std::ostream& out, std::ostream& err) {
   if (!args.empty()) {
     err << usage;
@@ -75,6 +78,31 @@ int encode_receipt(std::span<const std::string_view> args, std::istream& in, std
   return out ? 0 : 2;
 }
 
+// The same decoding and conversion as the logo command, on a local file.
+int raster(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
+  if (args.size() != 1) {
+    err << usage;
+    return 2;
+  }
+  std::ifstream file{std::string(args[0]), std::ios::binary};
+  if (!file) {
+    err << "lvctl: cannot open `" << args[0] << "`\n";
+    return 2;
+  }
+  const std::string data = read_all(file);
+  if (file.bad()) {
+    err << "lvctl: cannot read `" << args[0] << "`\n";
+    return 2;
+  }
+  const auto text = logo::rasterize_image(std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
+  if (!text) {
+    out << text.error() << '\n';
+    return 1;
+  }
+  out << *text << '\n';
+  return 0;
+}
+
 }  // namespace
 
 int lvctl_main(std::span<const std::string_view> args, const bridge::Dispatcher& dispatcher, std::istream& in,
@@ -87,6 +115,7 @@ int lvctl_main(std::span<const std::string_view> args, const bridge::Dispatcher&
   const auto rest = args.subspan(1);
   if (verb == "invoke") return invoke(rest, dispatcher, out, err);
   if (verb == "encode-receipt") return encode_receipt(rest, in, out, err);
+  if (verb == "raster") return raster(rest, out, err);
   err << "lvctl: unknown verb `" << verb << "`\n" << usage;
   return 2;
 }

@@ -1,10 +1,30 @@
 #include "logo/logo_command.hpp"
 
+#include "logo/image_decoder.hpp"
+#include "logo/logo_raster.hpp"
+#include "platform/platform.hpp"
+
 namespace lv::logo {
 
-// Not built yet: every call is refused, plainly.
-std::expected<std::string, std::string> rasterize_receipt_logo(std::string_view) {
-  return std::unexpected(std::string("Logo rasterisation is not built yet."));
+std::expected<std::string, std::string> rasterize_receipt_logo(std::string_view url) {
+  return rasterize_logo_from(url, FetchLimits{}, [](std::string_view name) {
+    return platform::system_platform().environment_variable(name);
+  });
+}
+
+std::expected<std::string, std::string> rasterize_logo_from(std::string_view url, const FetchLimits& limits,
+                                                            const EnvironmentLookup& environment) {
+  const auto body = fetch(url, limits, environment);
+  if (!body) return std::unexpected(body.error().text);
+  return rasterize_image(*body);
+}
+
+// The rows go straight from the decoder into the conversion: a large logo is never held whole.
+std::expected<std::string, std::string> rasterize_image(std::span<const std::uint8_t> data) {
+  LogoRasterSink sink;
+  const auto decoded = decode_image(data, sink);
+  if (!decoded) return std::unexpected(decoded.error().text);
+  return hex_text(sink.raster());
 }
 
 }  // namespace lv::logo

@@ -36,7 +36,10 @@ Result<std::string> windows_command_line(std::string_view program, std::span<con
 
   // The first word ends at the first blank unless quoted, and backslashes in it are literal.
   const bool enclose = program.empty() || program.find_first_of(" \t") != std::string_view::npos;
-  std::string line = enclose ? "\"" + std::string(program) + "\"" : std::string(program);
+  std::string line;
+  if (enclose) line.push_back('"');
+  line.append(program);
+  if (enclose) line.push_back('"');
   for (const std::string& argument : arguments) {
     line.push_back(' ');
     line += quote_windows_argument(argument);

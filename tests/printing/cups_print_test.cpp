@@ -223,6 +223,21 @@ class PrivateCups {
   bool ready_ = false;
 };
 
+// A CUPS tool or lvctl, never allowed to run longer than a minute.
+platform::ProcessOutcome tool(std::vector<std::string> args) {
+  args.insert(args.begin(), "60");
+  auto outcome = platform::system_platform().run_process({.program = "timeout", .args = args, .capture_output = true});
+  if (!outcome) return {.exit_code = 255, .out = {}, .err = outcome.error().text};
+  return *outcome;
+}
+
+// One receipt job through the real lvctl, which reaches the scheduler named by CUPS_SERVER.
+platform::ProcessOutcome print(const std::string& printer_id, const std::string& text, const std::string& job) {
+  const nlohmann::json args{
+      {"request", {{"printer_id", printer_id}, {"html", "<p>receipt</p>"}, {"text", text}, {"job_name", job}}}};
+  return tool({LVCTL_PATH, "invoke", "lv_print_html", args.dump()});
+}
+
 struct JobSeen {
   std::string title;
   ipp_jstate_t state;
@@ -247,20 +262,6 @@ class CupsPrinting : public ::testing::Test {
     const std::string device = "socket://127.0.0.1:" + std::to_string(printer.port()) + "/?snmp=false";
     const auto added = tool({"lpadmin", "-h", cups->server(), "-p", queue, "-v", device, "-m", "raw", "-E"});
     ASSERT_EQ(added.exit_code, 0U) << added.out << added.err << cups->error_log();
-  }
-
-  // A CUPS tool or lvctl, never allowed to run longer than a minute.
-  static platform::ProcessOutcome tool(std::vector<std::string> args) {
-    args.insert(args.begin(), "60");
-    auto outcome = platform::system_platform().run_process({.program = "timeout", .args = args, .capture_output = true});
-    if (!outcome) return {.exit_code = 255, .out = {}, .err = outcome.error().text};
-    return *outcome;
-  }
-
-  static platform::ProcessOutcome print(const std::string& printer_id, const std::string& text, const std::string& job) {
-    const nlohmann::json args{
-        {"request", {{"printer_id", printer_id}, {"html", "<p>receipt</p>"}, {"text", text}, {"job_name", job}}}};
-    return tool({LVCTL_PATH, "invoke", "lv_print_html", args.dump()});
   }
 
   std::vector<JobSeen> jobs() const {
@@ -340,6 +341,9 @@ TEST_F(CupsPrinting, EmptyJobNameStillPrints) {
   const auto received = printer.wait_for_job(30s);
   ASSERT_TRUE(received) << cups->error_log();
   EXPECT_EQ(*received, as_text(encode_receipt("Hello")));
+  const auto seen = wait_for_completed_job();
+  ASSERT_EQ(seen.size(), 1U);
+  EXPECT_EQ(seen[0].title, "");
 }
 
 class CupsUnknownQueue : public CupsPrinting, public ::testing::WithParamInterface<testing::TextCase> {};
@@ -365,6 +369,18 @@ INSTANTIATE_TEST_SUITE_P(Names, CupsUnknownQueue,
                              {"Receipt `touch ROOT/pwned`"}, {"Receipt'; touch ROOT/pwned; '"},
                              {"Receipt \u2018Kitchen\u2019"}, {std::string(2000, 'R') + "eceipt"}}));
 
+// Cut at its NUL, the name would be the real queue: the job must be refused, not sent there.
+TEST_F(CupsPrinting, NulInPrinterOrJobNameIsRefusedBeforeAnyJob) {
+  using namespace std::string_literals;
+  for (const auto& [printer_id, job] : {std::pair{"Kitchen_Receipt\0Office"s, "Order 7"s},
+                                        std::pair{"Kitchen_Receipt"s, "Order\0 7"s}}) {
+    const auto run = print(printer_id, "Hello", job);
+    EXPECT_EQ(run.out, reply_failed("Print handoff failed: nul byte found in provided data"));
+  }
+  EXPECT_TRUE(jobs().empty());
+  EXPECT_EQ(printer.jobs_received(), 0U);
+}
+
 TEST_F(CupsPrinting, QueueThatRefusesJobsFailsWithTheSchedulersMessage) {
   const auto rejected = tool({"cupsreject", "-h", cups->server(), queue});
   ASSERT_EQ(rejected.exit_code, 0U) << rejected.err;
@@ -380,6 +396,21 @@ TEST_F(CupsPrinting, UnwritableTemporaryFolderSpoolsNothing) {
   EXPECT_EQ(run.out, reply_failed("Could not create print preview: Not a directory (os error 20)"));
   EXPECT_TRUE(jobs().empty());
   EXPECT_EQ(printer.jobs_received(), 0U);
+}
+
+TEST(CupsUnreachable, ServerThatDoesNotAnswerIsAHandoffFailureNamingIt) {
+  std::uint16_t port = 0;
+  ::close(bound_socket(port));  // a port that nobody listens on any more
+  const std::string server = "127.0.0.1:" + std::to_string(port);
+  testing::TempFolder tmp{"lv-tmp"};
+  testing::ScopedEnv tmpdir("TMPDIR", tmp.path().string());
+  testing::ScopedEnv cups_server("CUPS_SERVER", server);
+  const auto run = print("Kitchen_Receipt", "Hello", "Order 7");
+  EXPECT_EQ(run.exit_code, 0U) << run.err;
+  const std::string prefix = R"({"ok":false,"error_message":"Print handoff failed: cannot reach the print server )" + server + ": ";
+  EXPECT_TRUE(run.out.starts_with(prefix)) << run.out;
+  EXPECT_TRUE(run.out.ends_with(R"x()","native_job_id":null})x" "\n")) << run.out;
+  EXPECT_NE(run.out.find(" (os error "), std::string::npos) << run.out;
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <cups/cups.h>
 #include <sys/socket.h>
 
-#include <cerrno>
 #include <string>
 
 #include "platform/platform.hpp"
@@ -36,6 +35,13 @@ std::string printer_uri(std::string_view name) {
 
 bool failed(ipp_status_t status) { return status > IPP_STATUS_OK_CONFLICTING; }
 
+// "host:port", or the path of a local socket.
+std::string server_address() {
+  const std::string server = cupsServer();
+  if (server.starts_with('/')) return server;
+  return server + ":" + std::to_string(ippPort());
+}
+
 // CUPS takes a raw job as Create-Job followed by one Send-Document whose data is streamed.
 class CupsSpooler final : public Spooler {
  public:
@@ -45,9 +51,11 @@ class CupsSpooler final : public Spooler {
   ~CupsSpooler() override { close_printer(); }
 
   Result<void> open_printer(std::string_view printer_name) override {
-    http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, connect_timeout_ms, nullptr);
-    if (http_ == nullptr)
-      return fail("cannot reach the print server " + std::string(cupsServer()) + ": " + os_error_text(errno));
+    // Created unconnected first, so a failed connect leaves its error readable on the connection.
+    http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 0, nullptr);
+    if (http_ == nullptr) return fail(cupsLastErrorString());
+    if (httpReconnect2(http_, connect_timeout_ms, nullptr) != 0)
+      return fail("cannot reach the print server " + server_address() + ": " + os_error_text(httpError(http_)));
     printer_ = printer_name;
 
     // The scheduler creates jobs only for queues it has; asking first makes an unknown queue fail

@@ -1,0 +1,230 @@
+#include "logo/http_fetch.hpp"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+
+#include "base/text.hpp"
+#include "logo/ca_bundle.hpp"
+#include "logo/http_address.hpp"
+#include "logo/reason_phrase.hpp"
+
+namespace lv::logo {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// What one request saw; filled by libcurl's callbacks, which must not throw.
+struct Exchange {
+  CURL* curl;
+  Clock::time_point head_deadline;
+  std::chrono::milliseconds body_limit;
+  std::size_t max_body_bytes;
+  Bytes* body;
+
+  std::string location;  // of the response head being read
+  long status = 0;       // of the final (not interim) head, once it is complete
+  bool in_body = false;  // the final head was 2xx and its body is being read
+  Clock::time_point body_deadline{};
+  bool head_timed_out = false;
+  bool body_failed = false;  // too slow, too large, or out of memory
+};
+
+bool starts_with_ignoring_case(std::string_view line, std::string_view prefix) {
+  return line.size() >= prefix.size() && text::ascii_lower(line.substr(0, prefix.size())) == prefix;
+}
+
+std::string_view trim_header_value(std::string_view value) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!value.empty() && blank(value.front())) value.remove_prefix(1);
+  while (!value.empty() && blank(value.back())) value.remove_suffix(1);
+  return value;
+}
+
+// Watches the heads go by. A head that is not 2xx ends the transfer at once: its body is never
+// read, and a redirect is followed by the caller with a request of its own.
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* context) noexcept {
+  auto& exchange = *static_cast<Exchange*>(context);
+  const std::string_view line(data, size * count);
+  if (exchange.in_body) return line.size();  // trailers
+  try {
+    if (starts_with_ignoring_case(line, "http/")) {
+      exchange.location.clear();
+    } else if (starts_with_ignoring_case(line, "location:")) {
+      exchange.location = trim_header_value(line.substr(9));
+    } else if (line == "\r\n" || line == "\n") {
+      long status = 0;
+      curl_easy_getinfo(exchange.curl, CURLINFO_RESPONSE_CODE, &status);
+      if (status < 200) return line.size();  // an interim head; the real one follows
+      exchange.status = status;
+      if (status > 299) return 0;
+      exchange.in_body = true;
+      exchange.body_deadline = Clock::now() + exchange.body_limit;
+    }
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  return line.size();
+}
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* context) noexcept {
+  auto& exchange = *static_cast<Exchange*>(context);
+  const std::size_t length = size * count;
+  if (!exchange.in_body || length > exchange.max_body_bytes - exchange.body->size()) {
+    exchange.body_failed = true;
+    return 0;
+  }
+  try {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
+    exchange.body->insert(exchange.body->end(), bytes, bytes + length);
+  } catch (const std::bad_alloc&) {
+    exchange.body_failed = true;
+    return 0;
+  }
+  return length;
+}
+
+struct EasyDeleter {
+  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
+
+struct MultiDeleter {
+  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
+
+bool library_ready() {
+  static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  return ready;
+}
+
+std::string for_url(std::string_view what, const HttpAddress& address) {
+  return std::string(what) + " for url (" + address.url + ")";
+}
+
+std::string status_failure(long status) {
+  const auto phrase = reason_phrase(status);
+  return "Logo fetch failed with status " + std::to_string(status) + " " +
+         std::string(phrase ? *phrase : std::string_view("<unknown status code>"));
+}
+
+bool is_followed_redirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+long milliseconds_until(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return static_cast<long>(std::max<std::int64_t>(left, 1));
+}
+
+// Settings that hold for every request of the call. False when libcurl refuses one.
+bool set_up(CURL* curl, Exchange& exchange) {
+  const std::span<const std::uint8_t> roots = ca_bundle();
+  curl_blob blob{const_cast<std::uint8_t*>(roots.data()), roots.size(), CURL_BLOB_NOCOPY};
+  bool ok = true;
+  const auto check = [&](CURLcode code) { ok = ok && code == CURLE_OK; };
+  check(curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L));
+  check(curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L));
+  check(curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L));
+  check(curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https"));
+  check(curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
+  check(curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L));
+  check(curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L));
+  check(curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &blob));
+  check(curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr));
+  check(curl_easy_setopt(curl, CURLOPT_PROXY_SSL_VERIFYPEER, 1L));
+  check(curl_easy_setopt(curl, CURLOPT_PROXY_SSL_VERIFYHOST, 2L));
+  check(curl_easy_setopt(curl, CURLOPT_PROXY_CAINFO_BLOB, &blob));
+  check(curl_easy_setopt(curl, CURLOPT_PROXY_CAPATH, nullptr));
+  check(curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header));
+  check(curl_easy_setopt(curl, CURLOPT_HEADERDATA, &exchange));
+  check(curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body));
+  check(curl_easy_setopt(curl, CURLOPT_WRITEDATA, &exchange));
+  return ok;
+}
+
+// Settings of one request: its address and its proxy.
+bool aim(CURL* curl, const HttpAddress& address, const ProxySettings& proxy) {
+  bool ok = true;
+  const auto check = [&](CURLcode code) { ok = ok && code == CURLE_OK; };
+  check(curl_easy_setopt(curl, CURLOPT_URL, address.url.c_str()));
+  // An empty proxy and no-proxy list mean none; libcurl then reads no environment of its own.
+  check(curl_easy_setopt(curl, CURLOPT_PROXY, proxy.proxy.c_str()));
+  check(curl_easy_setopt(curl, CURLOPT_NOPROXY, proxy.no_proxy.c_str()));
+  return ok;
+}
+
+// Runs one request to its end or until the limit of its current phase passes (the head's
+// deadline, then the body's once a 2xx head is in).
+CURLcode perform(CURLM* multi, CURL* curl, Exchange& exchange) {
+  if (curl_multi_add_handle(multi, curl) != CURLM_OK) return CURLE_FAILED_INIT;
+  CURLcode result = CURLE_OK;
+  for (;;) {
+    int running = 0;
+    if (curl_multi_perform(multi, &running) != CURLM_OK) {
+      result = CURLE_RECV_ERROR;
+      break;
+    }
+    if (running == 0) {
+      int queued = 0;
+      const CURLMsg* message = curl_multi_info_read(multi, &queued);
+      result = message != nullptr && message->msg == CURLMSG_DONE ? message->data.result : CURLE_RECV_ERROR;
+      break;
+    }
+    const Clock::time_point deadline = exchange.in_body ? exchange.body_deadline : exchange.head_deadline;
+    if (Clock::now() >= deadline) {
+      if (exchange.in_body)
+        exchange.body_failed = true;
+      else
+        exchange.head_timed_out = true;
+      result = CURLE_OPERATION_TIMEDOUT;
+      break;
+    }
+    curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::min(milliseconds_until(deadline), 1000L)), nullptr);
+  }
+  curl_multi_remove_handle(multi, curl);
+  return result;
+}
+
+}  // namespace
+
+Result<Bytes> fetch(std::string_view url, const FetchLimits& limits, const EnvironmentLookup& environment) {
+  auto address = parse_http_address(url);
+  if (!address) return std::unexpected(std::move(address.error()));
+
+  if (!library_ready()) return fail("the HTTP client could not be initialised");
+  const EasyHandle curl(curl_easy_init());
+  const MultiHandle multi(curl_multi_init());
+  if (!curl || !multi) return fail("the HTTP client could not be created");
+
+  Bytes body;
+  Exchange exchange{curl.get(), Clock::now() + limits.head, limits.body, limits.max_body_bytes, &body};
+  if (!set_up(curl.get(), exchange)) return fail("the HTTP client could not be set up");
+
+  for (int redirects = 0;; ++redirects) {
+    if (!aim(curl.get(), *address, proxy_settings(address->scheme, environment)))
+      return fail("the HTTP client could not be set up");
+    exchange.location.clear();
+    exchange.status = 0;
+    const CURLcode result = perform(multi.get(), curl.get(), exchange);
+
+    if (exchange.in_body) {
+      if (result != CURLE_OK || exchange.body_failed) return fail(for_url("request or response body error", *address));
+      return body;
+    }
+    if (exchange.status == 0 || exchange.head_timed_out) return fail(for_url("error sending request", *address));
+    if (!is_followed_redirect(exchange.status) || exchange.location.empty()) return fail(status_failure(exchange.status));
+    if (redirects == limits.max_redirects) return fail(for_url("error following redirect", *address));
+    auto next = resolve_redirect(*address, exchange.location);
+    if (!next) return fail(for_url("error following redirect", *address));
+    *address = std::move(*next);
+  }
+}
+
+}  // namespace lv::logo

@@ -1,0 +1,125 @@
+#include "logo/image_decoder.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <string_view>
+
+#include "logo/image_formats.hpp"
+
+namespace lv::logo {
+
+namespace {
+
+bool starts_with(std::span<const std::uint8_t> data, std::string_view signature, std::size_t at = 0) {
+  return data.size() >= at + signature.size() &&
+         std::equal(signature.begin(), signature.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
+                    [](char s, std::uint8_t d) { return static_cast<std::uint8_t>(s) == d; });
+}
+
+// Formats that are recognised by their signature but not decoded.
+std::optional<std::string_view> unsupported_format(std::span<const std::uint8_t> data) {
+  using namespace std::string_view_literals;
+  if (starts_with(data, "BM"sv)) return "BMP";
+  if (starts_with(data, "II*\0"sv) || starts_with(data, "MM\0*"sv)) return "TIFF";
+  if (starts_with(data, "\0\0\1\0"sv) || starts_with(data, "\0\0\2\0"sv)) return "ICO";
+  if (starts_with(data, "qoif"sv)) return "QOI";
+  if (starts_with(data, "\x76\x2f\x31\x01"sv)) return "OpenEXR";
+  if (starts_with(data, "#?RADIANCE"sv) || starts_with(data, "#?RGBE"sv)) return "Radiance HDR";
+  if (starts_with(data, "DDS "sv)) return "DDS";
+  if (starts_with(data, "farbfeld"sv)) return "farbfeld";
+  if (starts_with(data, "ftypavif"sv, 4) || starts_with(data, "ftypavis"sv, 4)) return "AVIF";
+  if (starts_with(data, "\xFF\x0A"sv) || starts_with(data, "\0\0\0\x0CJXL \r\n\x87\n"sv)) return "JPEG XL";
+  if (data.size() >= 3 && data[0] == 'P' && data[1] >= '1' && data[1] <= '7' &&
+      (data[2] == ' ' || data[2] == '\t' || data[2] == '\n' || data[2] == '\r'))
+    return "PNM";
+  return std::nullopt;
+}
+
+// Collects the rows into one decoded image. The samples are reserved once and grow a row at a
+// time, so each row is cleared just before the decoder fills it, not the whole image up front.
+class CollectedImage final : public RowSink {
+ public:
+  void begin(const ImageShape& shape) override {
+    image_ = DecodedImage{shape.width, shape.height, shape.colour, {}};
+    const std::size_t samples = std::size_t{shape.height} * shape.row_bytes() / (shape.bits == 16 ? 2 : 1);
+    if (shape.bits == 16)
+      image_.samples.emplace<std::vector<std::uint16_t>>().reserve(samples);
+    else
+      image_.samples.emplace<std::vector<std::uint8_t>>().reserve(samples);
+    row_samples_ = shape.row_bytes() / (shape.bits == 16 ? 2 : 1);
+  }
+
+  std::uint8_t* next_row() override {
+    return std::visit(
+        [&](auto& samples) {
+          const std::size_t start = samples.size();
+          samples.resize(start + row_samples_);
+          return reinterpret_cast<std::uint8_t*>(samples.data() + start);
+        },
+        image_.samples);
+  }
+
+  void finish() override {}
+
+  DecodedImage take() { return std::move(image_); }
+
+ private:
+  DecodedImage image_;
+  std::size_t row_samples_ = 0;
+};
+
+}  // namespace
+
+// The decoders check the limit from the header before anything is allocated; an allocation that
+// fails all the same (a sink's, or the library's own) ends up here.
+Result<void> decode_image(std::span<const std::uint8_t> data, RowSink& sink) try {
+  using namespace std::string_view_literals;
+  if (starts_with(data, "\x89PNG\r\n\x1a\n"sv)) return formats::decode_png(data, sink);
+  if (starts_with(data, "\xFF\xD8\xFF"sv)) return formats::decode_jpeg(data, sink);
+  if (starts_with(data, "GIF87a"sv) || starts_with(data, "GIF89a"sv)) return formats::decode_gif(data, sink);
+  if (starts_with(data, "RIFF"sv) && starts_with(data, "WEBP"sv, 8)) return formats::decode_webp(data, sink);
+  if (const auto format = unsupported_format(data))
+    return fail("The image format " + std::string(*format) + " is not supported");
+  return fail("The image format could not be determined");
+} catch (const std::bad_alloc&) {
+  return formats::memory_limit_exceeded();
+}
+
+Result<DecodedImage> decode_image(std::span<const std::uint8_t> data) {
+  CollectedImage collected;
+  auto decoded = decode_image(data, collected);
+  if (!decoded) return std::unexpected(std::move(decoded.error()));
+  return collected.take();
+}
+
+namespace formats {
+
+std::optional<std::size_t> pixel_bytes_within_limit(std::uint64_t width, std::uint64_t height, std::size_t bytes_per_pixel) {
+  const std::uint64_t limit = decode_memory_limit;
+  if (width == 0 || height == 0) return 0;
+  if (width > limit / height) return std::nullopt;
+  if (width * height > limit / bytes_per_pixel) return std::nullopt;
+  return static_cast<std::size_t>(width * height * bytes_per_pixel);
+}
+
+void hand_over(const std::uint8_t* samples, const ImageShape& shape, RowSink& sink) {
+  sink.begin(shape);
+  const std::size_t row_bytes = shape.row_bytes();
+  for (std::size_t y = 0; y < shape.height; ++y) std::memcpy(sink.next_row(), samples + y * row_bytes, row_bytes);
+  sink.finish();
+}
+
+std::unexpected<Error> memory_limit_exceeded() { return fail("Memory limit exceeded"); }
+
+std::unexpected<Error> decoding_failed(std::string_view format, std::string_view cause) {
+  std::string text = "The " + std::string(format) + " image could not be decoded: " + std::string(cause);
+  std::replace_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return fail(std::move(text));
+}
+
+}  // namespace formats
+
+}  // namespace lv::logo

@@ -1,0 +1,150 @@
+// JPEG through libjpeg-turbo. Its errors leave by longjmp, so the functions that call setjmp
+// hold only plain data; everything with a destructor lives in their caller.
+// jpeglib.h needs size_t and FILE declared before it, and jerror.h needs jpeglib.h.
+#include <cstddef>
+#include <cstdio>
+// clang-format off
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
+
+#include <csetjmp>
+#include <cstring>
+#include <vector>
+
+#include "logo/image_decoder.hpp"
+#include "logo/image_formats.hpp"
+
+namespace lv::logo::formats {
+
+namespace {
+
+struct JpegFailure {
+  jpeg_error_mgr manager;  // first, so that the library's pointer to it is a pointer to this
+  std::jmp_buf jump;
+  int code;
+  char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void on_error_exit(j_common_ptr cinfo) {
+  auto* failure = reinterpret_cast<JpegFailure*>(cinfo->err);
+  failure->code = cinfo->err->msg_code;
+  (*cinfo->err->format_message)(cinfo, failure->message);
+  std::longjmp(failure->jump, 1);
+}
+
+// Warnings are not printed. Data that ends early is not filled with grey: a logo cut off in
+// transfer fails like any other corrupt file.
+void on_message(j_common_ptr cinfo, int level) {
+  if (level == -1 && cinfo->err->msg_code == JWRN_JPEG_EOF) on_error_exit(cinfo);
+}
+
+struct JpegHeader {
+  std::uint32_t width;
+  std::uint32_t height;
+  int components;  // of the decoded samples: 1 grey, 3 RGB, 4 CMYK
+  bool inverted_cmyk;
+};
+
+bool read_header(j_decompress_ptr cinfo, JpegFailure* failure, const std::uint8_t* data, unsigned long size,
+                 JpegHeader* header) {
+  if (setjmp(failure->jump)) return false;
+  jpeg_create_decompress(cinfo);
+  jpeg_mem_src(cinfo, data, size);
+  jpeg_read_header(cinfo, TRUE);
+  switch (cinfo->jpeg_color_space) {
+    case JCS_GRAYSCALE: cinfo->out_color_space = JCS_GRAYSCALE; break;
+    case JCS_CMYK:
+    case JCS_YCCK: cinfo->out_color_space = JCS_CMYK; break;
+    default: cinfo->out_color_space = JCS_RGB; break;
+  }
+  jpeg_calc_output_dimensions(cinfo);
+  header->width = cinfo->output_width;
+  header->height = cinfo->output_height;
+  header->components = cinfo->output_components;
+  header->inverted_cmyk = cinfo->saw_Adobe_marker != 0;
+  return true;
+}
+
+// Each scanline is decoded into `scratch` and then handed to `deliver`.
+using Deliver = void (*)(void* context, const std::uint8_t* scanline);
+
+bool read_pixels(j_decompress_ptr cinfo, JpegFailure* failure, std::uint8_t* scratch, Deliver deliver, void* context) {
+  if (setjmp(failure->jump)) return false;
+  jpeg_start_decompress(cinfo);
+  while (cinfo->output_scanline < cinfo->output_height) {
+    JSAMPROW row = scratch;
+    jpeg_read_scanlines(cinfo, &row, 1);
+    deliver(context, scratch);
+  }
+  jpeg_finish_decompress(cinfo);
+  return true;
+}
+
+struct JpegReader {
+  jpeg_decompress_struct cinfo{};
+  JpegFailure failure{};
+  JpegReader() {
+    cinfo.err = jpeg_std_error(&failure.manager);
+    failure.manager.error_exit = on_error_exit;
+    failure.manager.emit_message = on_message;
+  }
+  // Also safe when creation never happened or failed: the library then holds no memory.
+  ~JpegReader() { jpeg_destroy_decompress(&cinfo); }
+  JpegReader(const JpegReader&) = delete;
+  JpegReader& operator=(const JpegReader&) = delete;
+};
+
+std::unexpected<Error> failed(const JpegFailure& failure) {
+  if (failure.code == JERR_NO_BACKING_STORE || failure.code == JERR_OUT_OF_MEMORY) return memory_limit_exceeded();
+  return decoding_failed("JPEG", failure.message);
+}
+
+// Grey and RGB scanlines go to the sink as they are; CMYK ones become RGB on the way. Files with
+// an Adobe marker store the inks inverted.
+struct Delivery {
+  RowSink* sink;
+  std::size_t width;
+  int components;
+  bool inverted_cmyk;
+
+  static void deliver(void* context, const std::uint8_t* scanline) {
+    const auto& delivery = *static_cast<const Delivery*>(context);
+    std::uint8_t* out = delivery.sink->next_row();
+    if (delivery.components != 4) {
+      std::memcpy(out, scanline, delivery.width * static_cast<std::size_t>(delivery.components));
+      return;
+    }
+    for (std::size_t x = 0; x < delivery.width; ++x) {
+      const std::uint8_t* in = scanline + x * 4;
+      unsigned ink[4];
+      for (int c = 0; c < 4; ++c) ink[c] = delivery.inverted_cmyk ? in[c] : 255U - in[c];
+      for (int c = 0; c < 3; ++c) out[x * 3 + static_cast<std::size_t>(c)] = static_cast<std::uint8_t>((ink[c] * ink[3] + 127U) / 255U);
+    }
+  }
+};
+
+}  // namespace
+
+Result<void> decode_jpeg(std::span<const std::uint8_t> data, RowSink& sink) {
+  JpegReader reader;
+  JpegHeader header{};
+  if (!read_header(&reader.cinfo, &reader.failure, data.data(), static_cast<unsigned long>(data.size()), &header))
+    return failed(reader.failure);
+
+  const auto components = static_cast<std::size_t>(header.components);
+  const auto total = pixel_bytes_within_limit(header.width, header.height, components);
+  if (!total) return memory_limit_exceeded();
+  // The library's own working memory (progressive coefficients and the like) gets what is left.
+  reader.cinfo.mem->max_memory_to_use = static_cast<long>(decode_memory_limit - *total);
+
+  sink.begin({header.width, header.height, components == 1 ? ColourType::grey : ColourType::rgb, 8});
+  std::vector<std::uint8_t> scratch(std::size_t{header.width} * components);
+  Delivery delivery{&sink, header.width, header.components, header.inverted_cmyk};
+  if (!read_pixels(&reader.cinfo, &reader.failure, scratch.data(), Delivery::deliver, &delivery))
+    return failed(reader.failure);
+  sink.finish();
+  return {};
+}
+
+}  // namespace lv::logo::formats

@@ -1,0 +1,121 @@
+#include "logo/lanczos_resampler.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace lv::logo {
+
+namespace {
+
+constexpr float lobes = 3.0F;
+
+float sinc(float t) {
+  if (t == 0.0F) return 1.0F;
+  const float angle = std::numbers::pi_v<float> * t;
+  return std::sin(angle) / angle;
+}
+
+float lanczos3(float x) {
+  if (std::fabs(x) >= lobes) return 0.0F;
+  return sinc(x) * sinc(x / lobes);
+}
+
+}  // namespace
+
+FilterTaps::FilterTaps(std::uint32_t n, std::uint32_t m, std::size_t kept_limit)
+    : ratio_(static_cast<float>(n) / static_cast<float>(m)), scale_(std::max(ratio_, 1.0F)) {
+  const float support = lobes * scale_;
+  const auto last = static_cast<std::int64_t>(n) - 1;
+  first_.reserve(m);
+  count_.reserve(m);
+  std::size_t total = 0;
+  for (std::uint32_t o = 0; o < m; ++o) {
+    const float centre = (static_cast<float>(o) + 0.5F) * ratio_;
+    const std::int64_t first = std::clamp(static_cast<std::int64_t>(std::floor(centre - support)), std::int64_t{0}, last);
+    const std::int64_t end = std::clamp(static_cast<std::int64_t>(std::ceil(centre + support)), first + 1,
+                                        static_cast<std::int64_t>(n));
+    first_.push_back(static_cast<std::uint32_t>(first));
+    count_.push_back(static_cast<std::uint32_t>(end - first));
+    total += count_.back();
+  }
+
+  const bool keep = total <= kept_limit;
+  if (keep) {
+    weights_.reserve(total);
+    offset_.reserve(m);
+  }
+  sums_.reserve(m);
+  for (std::uint32_t o = 0; o < m; ++o) {
+    const std::size_t offset = weights_.size();
+    float sum = 0.0F;
+    for (std::uint32_t k = 0; k < count_[o]; ++k) {
+      const float weight = raw_weight(o, k);
+      if (keep) weights_.push_back(weight);
+      sum += weight;
+    }
+    sums_.push_back(sum);
+    if (!keep) continue;
+    for (std::size_t k = offset; k < weights_.size(); ++k) weights_[k] /= sum;
+    offset_.push_back(offset);
+  }
+}
+
+float FilterTaps::raw_weight(std::uint32_t o, std::uint32_t k) const {
+  const float centre = (static_cast<float>(o) + 0.5F) * ratio_;
+  const auto source = static_cast<float>(first_[o] + k);
+  return lanczos3((source - (centre - 0.5F)) / scale_);
+}
+
+template <class T>
+Resampler<T>::Resampler(std::size_t channels, std::uint32_t width, std::uint32_t height, std::uint32_t fitted_width,
+                        std::uint32_t fitted_height)
+    : channels_(channels),
+      width_(width),
+      vertical_(height, fitted_height),
+      horizontal_(width, fitted_width),
+      intermediate_(std::size_t{width} * channels * fitted_height, 0.0F) {}
+
+template <class T>
+void Resampler<T>::add_row(const T* row) {
+  const std::uint32_t source = next_row_++;
+  const std::size_t row_length = std::size_t{width_} * channels_;
+  const std::uint32_t outputs = vertical_.outputs();
+  while (first_open_output_ < outputs &&
+         vertical_.first(first_open_output_) + vertical_.count(first_open_output_) <= source)
+    ++first_open_output_;
+  for (std::uint32_t o = first_open_output_; o < outputs && vertical_.first(o) <= source; ++o) {
+    const std::uint32_t k = source - vertical_.first(o);
+    if (k >= vertical_.count(o)) continue;
+    const float weight = vertical_.weight(o, k);
+    float* out = intermediate_.data() + o * row_length;
+    for (std::size_t j = 0; j < row_length; ++j) out[j] += weight * static_cast<float>(row[j]);
+  }
+}
+
+template <class T>
+std::vector<T> Resampler<T>::finish() const {
+  constexpr float largest = static_cast<float>(std::numeric_limits<T>::max());
+  const std::size_t rows = vertical_.outputs();
+  const std::uint32_t width = horizontal_.outputs();
+  std::vector<T> out(std::size_t{width} * rows * channels_);
+  T* target = out.data();
+  for (std::size_t y = 0; y < rows; ++y) {
+    const float* row = intermediate_.data() + y * width_ * channels_;
+    for (std::uint32_t o = 0; o < width; ++o) {
+      const float* in = row + std::size_t{horizontal_.first(o)} * channels_;
+      for (std::size_t c = 0; c < channels_; ++c) {
+        float sum = 0.0F;
+        for (std::uint32_t k = 0; k < horizontal_.count(o); ++k) sum += horizontal_.weight(o, k) * in[k * channels_ + c];
+        *target++ = static_cast<T>(std::round(std::clamp(sum, 0.0F, largest)));
+      }
+    }
+  }
+  return out;
+}
+
+template class Resampler<std::uint8_t>;
+template class Resampler<std::uint16_t>;
+
+}  // namespace lv::logo

@@ -1,0 +1,72 @@
+#pragma once
+// Three-lobe Lanczos resampling in two passes (vertical, then horizontal), single precision.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace lv::logo {
+
+// The three-lobe Lanczos weights of one pass from n source samples to m output samples, worked
+// out once per output position. Output o takes source positions first(o) to first(o) + count(o)
+// - 1. Tables of more than kept_limit weights (only for extreme reductions: about 6 weights per
+// source sample) are not kept; such weights are worked out again, the same way, when asked for.
+class FilterTaps {
+ public:
+  static constexpr std::size_t default_kept_limit = std::size_t{1} << 22;
+
+  // n and m must be at least 1.
+  FilterTaps(std::uint32_t n, std::uint32_t m, std::size_t kept_limit = default_kept_limit);
+
+  std::uint32_t outputs() const { return static_cast<std::uint32_t>(first_.size()); }
+  std::uint32_t first(std::uint32_t o) const { return first_[o]; }
+  std::uint32_t count(std::uint32_t o) const { return count_[o]; }
+  bool kept() const { return !weights_.empty(); }
+
+  // The weight of source first(o) + k for output o, divided by the sum of output o's weights.
+  float weight(std::uint32_t o, std::uint32_t k) const {
+    return kept() ? weights_[offset_[o] + k] : raw_weight(o, k) / sums_[o];
+  }
+
+ private:
+  float raw_weight(std::uint32_t o, std::uint32_t k) const;
+
+  float ratio_;
+  float scale_;
+  std::vector<std::uint32_t> first_;
+  std::vector<std::uint32_t> count_;
+  std::vector<float> sums_;
+  std::vector<std::size_t> offset_;
+  std::vector<float> weights_;
+};
+
+// Resamples width x height pixels of `channels` interleaved samples to fitted_width x
+// fitted_height, taking the source a row at a time. The vertical pass runs as the rows arrive:
+// each row is added, weighted, to the output rows whose window holds it, so every output sample
+// still sums its sources in source order. The horizontal pass follows in finish(). Each channel
+// is filtered on its own; results are clamped to the sample type's range and rounded only then.
+template <class T>
+class Resampler {
+ public:
+  Resampler(std::size_t channels, std::uint32_t width, std::uint32_t height, std::uint32_t fitted_width,
+            std::uint32_t fitted_height);
+
+  // The next source row, top to bottom: width x channels samples.
+  void add_row(const T* row);
+
+  // After all height rows: fitted_width x fitted_height pixels.
+  std::vector<T> finish() const;
+
+ private:
+  std::size_t channels_;
+  std::uint32_t width_;
+  FilterTaps vertical_;
+  FilterTaps horizontal_;
+  std::vector<float> intermediate_;  // width x fitted_height, neither clamped nor rounded
+  std::uint32_t next_row_ = 0;
+  std::uint32_t first_open_output_ = 0;  // outputs before it take no more rows
+};
+
+extern template class Resampler<std::uint8_t>;
+extern template class Resampler<std::uint16_t>;
+
+}  // namespace lv::logo

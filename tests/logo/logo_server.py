@@ -1,0 +1,141 @@
+"""HTTP and HTTPS test server for the logo download tests, standard library only.
+
+Usage: logo_server.py <fixture directory>. Listens on 127.0.0.1 on two free ports (plain HTTP,
+and HTTPS with the fixture directory's self-signed certificate), prints "<http port> <https port>"
+on one line, and serves until it is terminated.
+
+Routes:
+  /files/<name>            the fixture file, declared as application/octet-stream
+  /lying.png               the PNG logo declared as text/plain
+  /jpeg-named.png          a JPEG under a name that says PNG
+  /status/<code>           that status with a short HTML body (204 and 304 without one)
+  /redirect/<n>            n redirects in a row (relative locations), then the PNG logo
+  /redirect-absolute       one redirect with an absolute location to the PNG logo
+  /redirect-loop           a redirect to itself
+  /redirect-to-ftp         a redirect to an ftp address
+  /slow-head/<seconds>     waits, then answers with the PNG logo
+  /slow-body/<seconds>     sends the head and half the logo, waits, then the rest
+  /short-body              declares more bytes than it sends, then closes
+  /big-body/<bytes>        that many bytes of body
+  http://<host>/<name>     (absolute form, as a proxy is asked) the fixture file <name>
+"""
+import http.server
+import os
+import ssl
+import sys
+import threading
+import time
+
+FIXTURES = sys.argv[1]
+
+
+def fixture(name):
+    with open(os.path.join(FIXTURES, os.path.basename(name)), "rb") as f:
+        return f.read()
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def send(self, status, body, content_type="application/octet-stream", headers=()):
+        self.send_response(status)
+        for name, value in headers:
+            self.send_header(name, value)
+        if status not in (204, 304):
+            self.send_header("Content-Type", content_type)
+            self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        if status not in (204, 304):
+            self.wfile.write(body)
+
+    def redirect(self, location):
+        self.send(302, b"moved", "text/plain", [("Location", location)])
+
+    def do_GET(self):
+        path = self.path
+        if path.startswith("http://"):
+            # Only a proxy is asked for an absolute address.
+            return self.send(200, fixture(path.rsplit("/", 1)[1]))
+        parts = path.strip("/").split("/")
+        route, arg = parts[0], (parts[1] if len(parts) > 1 else "")
+        if route == "files" and os.path.isfile(os.path.join(FIXTURES, arg)):
+            return self.send(200, fixture(arg))
+        if route == "lying.png":
+            return self.send(200, fixture("logo.png"), "text/plain")
+        if route == "jpeg-named.png":
+            return self.send(200, fixture("black.jpg"), "image/png")
+        if route == "status":
+            return self.send(int(arg), b"<html><body>status page</body></html>", "text/html")
+        if route == "redirect":
+            n = int(arg)
+            return self.redirect(str(n - 1)) if n > 0 else self.send(200, fixture("logo.png"), "image/png")
+        if route == "redirect-absolute":
+            host, port = self.server.server_address[:2]
+            return self.redirect("http://%s:%d/files/logo.png" % (host, port))
+        if route == "redirect-loop":
+            return self.redirect("/redirect-loop")
+        if route == "redirect-to-ftp":
+            return self.redirect("ftp://127.0.0.1/logo.png")
+        if route == "slow-head":
+            time.sleep(float(arg))
+            return self.send(200, fixture("logo.png"))
+        if route == "slow-body":
+            body = fixture("logo.png")
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body[: len(body) // 2])
+            self.wfile.flush()
+            time.sleep(float(arg))
+            self.wfile.write(body[len(body) // 2:])
+            return
+        if route == "short-body":
+            self.send_response(200)
+            self.send_header("Content-Length", "100000")
+            self.end_headers()
+            self.wfile.write(fixture("logo.png"))
+            self.wfile.flush()
+            self.close_connection = True
+            return
+        if route == "big-body":
+            size = int(arg)
+            self.send_response(200)
+            self.send_header("Content-Length", str(size))
+            self.end_headers()
+            chunk = b"\x89PNG\r\n\x1a\n" + bytes(65536 - 8)
+            sent = 0
+            try:
+                while sent < size:
+                    piece = chunk[: min(len(chunk), size - sent)]
+                    self.wfile.write(piece)
+                    sent += len(piece)
+            except (BrokenPipeError, ConnectionResetError):
+                pass
+            return
+        return self.send(404, b"<html><body>not found</body></html>", "text/html")
+
+
+class Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+    def handle_error(self, request, client_address):
+        # Clients that give up early (the time-limit tests) are expected; stay quiet.
+        pass
+
+
+def main():
+    plain = Server(("127.0.0.1", 0), Handler)
+    secure = Server(("127.0.0.1", 0), Handler)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(os.path.join(FIXTURES, "server.crt"), os.path.join(FIXTURES, "server.key"))
+    secure.socket = context.wrap_socket(secure.socket, server_side=True)
+    threading.Thread(target=secure.serve_forever, daemon=True).start()
+    print(plain.server_address[1], secure.server_address[1], flush=True)
+    plain.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
