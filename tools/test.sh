@@ -14,3 +14,12 @@ for preset in debug asan; do
   echo "== $preset tests"
   ctest --preset "$preset"
 done
+# The Windows executables, cross-built, their tests run under Wine in a fresh prefix.
+echo "== windows build"
+bash tools/win-deps.sh
+cmake --preset windows
+cmake --build --preset windows
+echo "== windows tests (Wine)"
+WINEPREFIX="$PWD/build/windows/wine-prefix" wineserver -k 2>/dev/null || true
+rm -rf build/windows/wine-prefix
+ctest --preset windows

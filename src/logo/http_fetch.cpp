@@ -129,6 +129,7 @@ bool set_up(CURL* curl, Exchange& exchange) {
   curl_blob blob{const_cast<std::uint8_t*>(roots.data()), roots.size(), CURL_BLOB_NOCOPY};
   bool ok = true;
   const auto check = [&](CURLcode code) { ok = ok && code == CURLE_OK; };
+  const auto check_unless_absent = [&](CURLcode code) { ok = ok && (code == CURLE_OK || code == CURLE_NOT_BUILT_IN); };
   check(curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L));
   check(curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L));
   check(curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L));
@@ -137,11 +138,12 @@ bool set_up(CURL* curl, Exchange& exchange) {
   check(curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L));
   check(curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L));
   check(curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &blob));
-  check(curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr));
+  // TLS libraries without certificate folders (Schannel on Windows) have none to switch off.
+  check_unless_absent(curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr));
   check(curl_easy_setopt(curl, CURLOPT_PROXY_SSL_VERIFYPEER, 1L));
   check(curl_easy_setopt(curl, CURLOPT_PROXY_SSL_VERIFYHOST, 2L));
   check(curl_easy_setopt(curl, CURLOPT_PROXY_CAINFO_BLOB, &blob));
-  check(curl_easy_setopt(curl, CURLOPT_PROXY_CAPATH, nullptr));
+  check_unless_absent(curl_easy_setopt(curl, CURLOPT_PROXY_CAPATH, nullptr));
   check(curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header));
   check(curl_easy_setopt(curl, CURLOPT_HEADERDATA, &exchange));
   check(curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body));

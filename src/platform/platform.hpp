@@ -58,4 +58,14 @@ std::string os_error_text(int code);
 // This operating system's implementation; lives as long as the process.
 Platform& system_platform();
 
+// A path as UTF-8 text; what cannot be written so becomes U+FFFD.
+std::string path_text(const std::filesystem::path& path);
+
+// For a console program's entry: its arguments as UTF-8, the program name left out.
+std::vector<std::string> command_line_arguments(int argc, char** argv);
+
+// For a console program's entry: standard input and output carry bytes unchanged, with no
+// translation of line ends.
+void use_binary_standard_streams();
+
 }  // namespace lv::platform

@@ -1,6 +1,5 @@
 #include "printing/shell_print.hpp"
 
-#include "base/text.hpp"
 #include "printing/shell_scripts.hpp"
 
 namespace lv::printing {
@@ -8,9 +7,6 @@ namespace lv::printing {
 namespace {
 
 bool is_windows(std::string_view platform_name) { return platform_name == "windows"; }
-
-// Scripts are text: a path that is not valid Unicode gets U+FFFD where it cannot be written.
-std::string path_text(const std::filesystem::path& file) { return text::decode_utf8_lossy(file.string()); }
 
 platform::ProcessRequest powershell(std::string script) {
   return {.program = "powershell",
@@ -31,19 +27,19 @@ Result<std::uint32_t> launch(platform::Platform& platform, const platform::Proce
 
 platform::ProcessRequest print_preview_command(std::string_view platform_name, const std::filesystem::path& file) {
   // start takes its first quoted argument as a window title, hence the empty one.
-  if (is_windows(platform_name)) return {.program = "cmd", .args = {"/C", "start", "", path_text(file)}};
+  if (is_windows(platform_name)) return {.program = "cmd", .args = {"/C", "start", "", platform::path_text(file)}};
   return {.program = "xdg-open", .args = {file.string()}};
 }
 
 platform::ProcessRequest printto_command(std::string_view platform_name, const std::filesystem::path& file,
                                          std::string_view printer_name) {
-  if (is_windows(platform_name)) return powershell(printto_script(path_text(file), printer_name));
+  if (is_windows(platform_name)) return powershell(printto_script(platform::path_text(file), printer_name));
   return lp(file, printer_name);
 }
 
 platform::ProcessRequest default_swap_command(std::string_view platform_name, const std::filesystem::path& file,
                                               std::string_view printer_name) {
-  if (is_windows(platform_name)) return powershell(default_swap_script(path_text(file), printer_name));
+  if (is_windows(platform_name)) return powershell(default_swap_script(platform::path_text(file), printer_name));
   return lp(file, printer_name);
 }
 

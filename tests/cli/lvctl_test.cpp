@@ -78,7 +78,7 @@ TEST(LvctlBinary, AnswersAppInfoAndListsAtLeastThePreviewPrinter) {
   auto info = platform::system_platform().run_process({.program = LVCTL_PATH, .args = {"invoke", "lv_app_info"}, .capture_output = true});
   ASSERT_TRUE(info);
   EXPECT_EQ(info->exit_code, 0U);
-  EXPECT_NE(info->out.find(R"("platform":"linux")"), std::string::npos);
+  EXPECT_NE(info->out.find("\"platform\":\"" + std::string(platform::system_platform().name()) + "\""), std::string::npos);
 
   auto printers = platform::system_platform().run_process(
       {.program = LVCTL_PATH, .args = {"invoke", "lv_list_printers"}, .capture_output = true});
@@ -92,6 +92,8 @@ TEST(LvctlBinary, AnswersAppInfoAndListsAtLeastThePreviewPrinter) {
   EXPECT_EQ(unknown->out, "");
 }
 
+// Needs a POSIX shell; the Windows build checks the untranslated bytes in tests/platform.
+#ifndef _WIN32
 TEST(LvctlBinary, EncodesAReceiptFromStandardInputToStandardOutput) {
   // The runner gives its child an empty standard input, so a shell pipes the text in; the
   // executable's path is passed as an argument, never spliced into the script.
@@ -105,6 +107,7 @@ TEST(LvctlBinary, EncodesAReceiptFromStandardInputToStandardOutput) {
                                   "\r\n\r\n\r\n\x1D\x56\x42\x00",
                                   27));
 }
+#endif
 
 }  // namespace
 }  // namespace lv::cli

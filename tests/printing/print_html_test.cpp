@@ -72,7 +72,9 @@ class PrintHtml : public ::testing::Test {
                       platform);
   }
 
-  static constexpr const char* preview_path = "/home/ana/tmp/lumenvale-print-Order-7-80mm.html";
+  // Joined by the system's own separator, as the preview file's path is.
+  inline static const std::string preview_path =
+      (std::filesystem::path("/home/ana/tmp") / "lumenvale-print-Order-7-80mm.html").string();
 };
 
 void expect_success(const PrintHtmlResponse& r, const std::string& job_id) {
@@ -133,7 +135,7 @@ TEST_F(PrintHtml, ReceiptPrinterGetsTheEncodedTextAsOneRawJob) {
 TEST_F(PrintHtml, WindowsLaunchesTheShellCommandsAsWritten) {
   platform.platform_name = "windows";
   platform.temp = std::filesystem::path("C:/Temp");
-  const std::string file = "C:/Temp/lumenvale-print-Order-7-80mm.html";
+  const std::string file = (std::filesystem::path("C:/Temp") / "lumenvale-print-Order-7-80mm.html").string();
   const Args powershell{"-NoProfile", "-WindowStyle", "Hidden", "-ExecutionPolicy", "Bypass", "-Command"};
 
   expect_success(print("preview-pdf"), "preview:preview-pdf");

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -70,5 +71,14 @@ Platform& system_platform() {
   static PosixPlatform platform;
   return platform;
 }
+
+std::string path_text(const std::filesystem::path& path) { return text::decode_utf8_lossy(path.native()); }
+
+std::vector<std::string> command_line_arguments(int argc, char** argv) {
+  return {argv + std::min(argc, 1), argv + argc};
+}
+
+// Streams are bytes already.
+void use_binary_standard_streams() {}
 
 }  // namespace lv::platform

@@ -1,0 +1,126 @@
+#include "platform/win32/process.hpp"
+
+#include <windows.h>
+
+#include <array>
+#include <thread>
+
+#include "platform/win32/handle.hpp"
+#include "platform/win32/program_search.hpp"
+#include "platform/win32/utf16.hpp"
+#include "platform/windows_command_line.hpp"
+
+namespace lv::platform::win32 {
+
+namespace {
+
+Error last_error() { return Error{os_error_text(static_cast<int>(::GetLastError()))}; }
+
+// The NUL device, inheritable, for a child's standard input or for output nobody reads.
+Result<Handle> null_device(DWORD access) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  Handle device(::CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
+  if (!device) return std::unexpected(last_error());
+  return device;
+}
+
+struct Pipe {
+  Handle read;   // ours
+  Handle write;  // the child's
+};
+
+Result<Pipe> make_pipe() {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE read = nullptr;
+  HANDLE write = nullptr;
+  if (!::CreatePipe(&read, &write, &inherit, 0)) return std::unexpected(last_error());
+  Pipe pipe{Handle(read), Handle(write)};
+  // Only the child's end is inherited: a child holding our end would keep the pipe open.
+  if (!::SetHandleInformation(pipe.read.get(), HANDLE_FLAG_INHERIT, 0)) return std::unexpected(last_error());
+  return pipe;
+}
+
+// Reads until the writing side is closed.
+Result<void> read_all(const Handle& pipe, std::string& sink) {
+  std::array<char, 65536> buffer{};
+  for (;;) {
+    DWORD got = 0;
+    if (!::ReadFile(pipe.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_BROKEN_PIPE) return {};
+      return fail(os_error_text(static_cast<int>(error)));
+    }
+    sink.append(buffer.data(), got);
+  }
+}
+
+}  // namespace
+
+Result<ProcessOutcome> run_process(const ProcessRequest& request) {
+  auto line = windows_command_line(request.program, request.args);
+  if (!line) return std::unexpected(std::move(line.error()));
+  const auto program = find_program(request.program);
+  if (!program) return fail("program not found");
+
+  auto input = null_device(GENERIC_READ);
+  if (!input) return std::unexpected(std::move(input.error()));
+  Pipe out;
+  Pipe err;
+  if (request.capture_output) {
+    auto out_pipe = make_pipe();
+    if (!out_pipe) return std::unexpected(std::move(out_pipe.error()));
+    auto err_pipe = make_pipe();
+    if (!err_pipe) return std::unexpected(std::move(err_pipe.error()));
+    out = std::move(*out_pipe);
+    err = std::move(*err_pipe);
+  } else {
+    // Output that nobody reads goes nowhere, so it cannot mix with our own replies.
+    auto out_sink = null_device(GENERIC_WRITE);
+    if (!out_sink) return std::unexpected(std::move(out_sink.error()));
+    auto err_sink = null_device(GENERIC_WRITE);
+    if (!err_sink) return std::unexpected(std::move(err_sink.error()));
+    out.write = std::move(*out_sink);
+    err.write = std::move(*err_sink);
+  }
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input->get();
+  startup.hStdOutput = out.write.get();
+  startup.hStdError = err.write.get();
+  PROCESS_INFORMATION created{};
+  std::wstring command_line = to_utf16(*line);  // CreateProcessW may write into it
+  if (!::CreateProcessW(program->c_str(), command_line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                        nullptr, &startup, &created))
+    return std::unexpected(last_error());
+  const Handle process(created.hProcess);
+  const Handle thread(created.hThread);
+  // The child has its copies; ours must go, or the pipes would never report their end.
+  input->reset();
+  out.write.reset();
+  err.write.reset();
+
+  ProcessOutcome outcome;
+  Result<void> out_read{};
+  Result<void> err_read{};
+  if (request.capture_output) {
+    // Both pipes are drained at once, so a child filling one while we read the other cannot stall.
+    std::thread err_reader([&] { err_read = read_all(err.read, outcome.err); });
+    out_read = read_all(out.read, outcome.out);
+    err_reader.join();
+    // Should a read have failed, the child's further writes fail too instead of blocking it.
+    out.read.reset();
+    err.read.reset();
+  }
+
+  if (::WaitForSingleObject(process.get(), INFINITE) == WAIT_FAILED) return std::unexpected(last_error());
+  DWORD code = 0;
+  if (!::GetExitCodeProcess(process.get(), &code)) return std::unexpected(last_error());
+  if (!out_read) return std::unexpected(out_read.error());
+  if (!err_read) return std::unexpected(err_read.error());
+  outcome.exit_code = code;
+  return outcome;
+}
+
+}  // namespace lv::platform::win32

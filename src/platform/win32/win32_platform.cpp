@@ -1,0 +1,92 @@
+// The Windows implementation of the platform services.
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/platform.hpp"
+#include "platform/win32/handle.hpp"
+#include "platform/win32/process.hpp"
+#include "platform/win32/utf16.hpp"
+#include "platform/win32/winspool_spooler.hpp"
+
+namespace lv::platform {
+
+namespace {
+
+std::unexpected<Error> last_error() { return fail(os_error_text(static_cast<int>(::GetLastError()))); }
+
+using GetTempPathFunction = DWORD(WINAPI*)(DWORD, LPWSTR);
+
+// GetTempPath2W (a folder of its own for processes running as SYSTEM) exists only on newer
+// systems, so it is looked up when the program runs.
+GetTempPathFunction temp_path_function() {
+  const HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
+  const FARPROC found = kernel != nullptr ? ::GetProcAddress(kernel, "GetTempPath2W") : nullptr;
+  // Through the generic function pointer type, which GCC lets be cast to any other.
+  if (found != nullptr) return reinterpret_cast<GetTempPathFunction>(reinterpret_cast<void (*)()>(found));
+  return ::GetTempPathW;
+}
+
+class Win32Platform final : public Platform {
+ public:
+  std::string_view name() const override { return "windows"; }
+
+  Result<ProcessOutcome> run_process(const ProcessRequest& request) override { return win32::run_process(request); }
+
+  Result<std::filesystem::path> temp_dir() override {
+    static const GetTempPathFunction get_temp_path = temp_path_function();
+    std::wstring buffer(MAX_PATH + 1, L'\0');
+    const DWORD length = get_temp_path(static_cast<DWORD>(buffer.size()), buffer.data());
+    if (length == 0) return last_error();
+    buffer.resize(length);
+    return std::filesystem::path(buffer);
+  }
+
+  Result<void> write_file(const std::filesystem::path& path, std::string_view bytes) override {
+    const win32::Handle file(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return last_error();
+    while (!bytes.empty()) {
+      const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1U << 30U));
+      DWORD written = 0;
+      if (!::WriteFile(file.get(), bytes.data(), chunk, &written, nullptr)) return last_error();
+      bytes.remove_prefix(written);
+    }
+    return {};
+  }
+
+  std::optional<std::string> environment_variable(std::string_view name) override {
+    const std::wstring wide_name = win32::to_utf16(name);
+    std::wstring value(256, L'\0');
+    for (;;) {
+      ::SetLastError(ERROR_SUCCESS);
+      const DWORD length = ::GetEnvironmentVariableW(wide_name.c_str(), value.data(), static_cast<DWORD>(value.size()));
+      // Zero is both "not set" and "set to nothing"; only the error code tells them apart.
+      if (length == 0) {
+        if (::GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+        return std::string();
+      }
+      if (length < value.size()) {
+        value.resize(length);
+        return win32::to_utf8(value);
+      }
+      value.resize(length);  // the size asked for, terminator included
+    }
+  }
+
+  std::unique_ptr<Spooler> spooler() override { return win32::make_winspool_spooler(); }
+};
+
+}  // namespace
+
+// Never path::string(): on Windows it converts through the ANSI code page and throws for what
+// that cannot hold.
+std::string path_text(const std::filesystem::path& path) { return win32::to_utf8_lossy(path.native()); }
+
+Platform& system_platform() {
+  static Win32Platform platform;
+  return platform;
+}
+
+}  // namespace lv::platform

@@ -1,0 +1,21 @@
+cmake_policy(SET CMP0057 NEW)  # if(... IN_LIST ...)
+# Fails unless the executable EXE imports only DLLs that every Windows system has, so that it runs
+# with nothing beside it. OBJDUMP reads its import table.
+execute_process(COMMAND "${OBJDUMP}" -p "${EXE}" OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "${OBJDUMP} could not read ${EXE}")
+endif()
+string(REGEX MATCHALL "DLL Name: [^\r\n]+" imports "${dump}")
+if(NOT imports)
+  message(FATAL_ERROR "${EXE} imports nothing: not a Windows executable?")
+endif()
+set(system_dlls advapi32.dll bcrypt.dll crypt32.dll kernel32.dll msvcrt.dll secur32.dll shell32.dll user32.dll
+    winspool.drv ws2_32.dll)
+foreach(import IN LISTS imports)
+  string(REPLACE "DLL Name: " "" dll "${import}")
+  string(TOLOWER "${dll}" dll)
+  if(NOT dll IN_LIST system_dlls)
+    message(FATAL_ERROR "${EXE} needs ${dll}, which is not part of Windows")
+  endif()
+  message(STATUS "${dll}")
+endforeach()

@@ -1,0 +1,55 @@
+#pragma once
+// Test helpers that change process-wide Windows state and put it back.
+#include <windows.h>
+
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <string>
+
+namespace lv::testing {
+
+// Sets (or, given nothing, removes) an environment variable of this process, which children
+// inherit; the previous state comes back at the end of the scope.
+class ScopedVariable {
+ public:
+  ScopedVariable(std::wstring name, const std::optional<std::wstring>& value) : name_(std::move(name)) {
+    std::wstring old(32768, L'\0');
+    ::SetLastError(ERROR_SUCCESS);
+    const DWORD length = ::GetEnvironmentVariableW(name_.c_str(), old.data(), static_cast<DWORD>(old.size()));
+    if (length != 0 || ::GetLastError() != ERROR_ENVVAR_NOT_FOUND) {
+      old.resize(length);
+      old_ = std::move(old);
+    }
+    ::SetEnvironmentVariableW(name_.c_str(), value ? value->c_str() : nullptr);
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+  ~ScopedVariable() { ::SetEnvironmentVariableW(name_.c_str(), old_ ? old_->c_str() : nullptr); }
+
+ private:
+  std::wstring name_;
+  std::optional<std::wstring> old_;
+};
+
+// A fresh folder under the system's temporary folder, removed with its contents at the end.
+class TempFolder {
+ public:
+  explicit TempFolder(const std::wstring& prefix) {
+    std::random_device seed;
+    path_ = std::filesystem::temp_directory_path() / (prefix + L"-" + std::to_wstring(seed()));
+    std::filesystem::create_directories(path_);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace lv::testing
