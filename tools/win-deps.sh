@@ -28,20 +28,19 @@ fi
 
 # apt-get source needs a deb-src entry for Debian 12.
 if ! apt-get source --print-uris curl >/dev/null 2>&1; then
-  cat >/etc/apt/sources.list.d/lumenvale-deb-src.sources <<'SOURCES'
-# Debian 12 source packages, for the Windows libraries of Lumenvale (added by tools/win-deps.sh).
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-
-Types: deb-src
-URIs: http://deb.debian.org/debian-security
-Suites: bookworm-security
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SOURCES
+  # The same archives the machine installs binary packages from, as source entries.
+  {
+    echo "# Debian 12 source packages for the Windows libraries (added by tools/win-deps.sh)."
+    for f in /etc/apt/sources.list.d/*.sources; do
+      if [[ $f != */lumenvale-deb-src.sources ]] && grep -q debian-archive-keyring "$f"; then
+        sed -E 's/^Types:[[:space:]]*deb[[:space:]]*$/Types: deb-src/' "$f"
+        echo
+      fi
+    done
+  } >/etc/apt/sources.list.d/lumenvale-deb-src.sources
+  if [[ -f /etc/apt/sources.list ]]; then
+    sed -nE 's/^deb[[:space:]]+/deb-src /p' /etc/apt/sources.list >/etc/apt/sources.list.d/lumenvale-deb-src.list
+  fi
   apt-get update
 fi
 
