@@ -7,7 +7,7 @@
 #include "logo/image_decoder.hpp"
 #include "logo/logo_command.hpp"
 #include "logo/logo_raster.hpp"
-#include "logo/logo_server.hpp"
+#include "fixtures.hpp"
 
 namespace lv::logo {
 namespace {

@@ -47,8 +47,6 @@ const auto* const stop_at_end = ::testing::AddGlobalTestEnvironment(new StopServ
 
 }  // namespace
 
-std::string fixture_path(std::string_view name) { return std::string(LOGO_FIXTURES) + "/" + std::string(name); }
-
 LogoServer& LogoServer::get() {
   static LogoServer server;
   if (server.pid_ > 0) return server;

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "fixtures.hpp"
+
 namespace lv::logo::testing {
 
 class LogoServer {
@@ -23,8 +25,5 @@ class LogoServer {
   std::uint16_t http_port_ = 0;
   std::uint16_t https_port_ = 0;
 };
-
-// The directory of the generated test images.
-std::string fixture_path(std::string_view name);
 
 }  // namespace lv::logo::testing
