@@ -3,7 +3,8 @@
 
 Cold start: from the moment the driver is asked to start the app (a new process, an empty data
 folder) to the first contentful paint of the entry document, by the wall clock of both sides.
-Round trip: lv_app_info called from the page, one call after the other, timed in the page."""
+Round trip: lv_app_info called from the page, one call after the other, timed in the page with
+performance.now(), which WebKit rounds to whole milliseconds."""
 import argparse
 import os
 import shutil
@@ -65,7 +66,10 @@ def main():
                     loads.append(origin + load_end - asked)
                 if run == options.starts - 1:
                     wait_for(lambda: app.execute(FIRST_PAINT)[3], 15, "the app info on the page")
-                    times = app.execute_async(ROUND_TRIPS, options.calls)
+                    # A thousand calls may outlast the test driver's usual script limit.
+                    app.command("POST", "/timeouts", {"script": 300000})
+                    times = app.command("POST", "/execute/async", {"script": ROUND_TRIPS, "args": [options.calls]},
+                                        timeout=310)
                     if isinstance(times, str):
                         raise RuntimeError(times)
             finally:
