@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/files.hpp"
+#include "webview/command_worker.hpp"
 #include "webview/builtin/builtin_plugins.hpp"
 #include "webview/engine.hpp"
 
@@ -43,6 +44,13 @@ Error Builder::run(AppConfig config) && {
   std::error_code ec;
   folders.temp = std::filesystem::temp_directory_path(ec);
 
+  // The native command bodies run here for as long as the app runs; plugin operations stay on
+  // the main thread.
+  CommandWorker worker(post_to_main_thread);
+  const CommandRunner runner = [&worker](std::function<Reply()> body, ReplyFn done) {
+    worker.submit(std::move(body), std::move(done));
+  };
+
   std::vector<std::unique_ptr<Plugin>> builtins;
   const EngineRun run{
       .config = config,
@@ -53,9 +61,10 @@ Error Builder::run(AppConfig config) && {
         for (const auto& plugin : plugins_) all.push_back(plugin.get());
         for (const auto& plugin : builtins) all.push_back(plugin.get());
         const bridge::AppHandle app{.product_name = config.identity.product_name, .version = config.identity.version};
-        return std::make_unique<Router>(config.permissions, app_origin(config.identity), app, handler_, std::move(all));
+        return std::make_unique<Router>(config.permissions, app_origin(config.identity), app, handler_, std::move(all), runner);
       }};
   if (auto ran = run_engine(run); !ran) return std::move(ran.error());
+  worker.stop();
 
   for (const auto& plugin : plugins_) plugin->on_exit();
   std::exit(0);

@@ -20,6 +20,9 @@ struct EngineRun {
 // The application's own origin on this engine, from which its assets are served.
 std::string app_origin(const Identity& identity);
 
+// Schedules a task on the thread that runs the event loop; safe to call from any thread.
+void post_to_main_thread(std::function<void()> task);
+
 // Opens the window and runs the event loop until the window is closed.
 Result<void> run_engine(const EngineRun& run);
 

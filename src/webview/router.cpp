@@ -1,16 +1,18 @@
 #include "webview/router.hpp"
 
-#include <memory>
+#include <optional>
+#include <string>
 
 namespace lv::webview {
 
 Router::Router(PermissionTable permissions, std::string app_origin, bridge::AppHandle app, CommandHandler handler,
-               std::vector<Plugin*> plugins)
+               std::vector<Plugin*> plugins, CommandRunner runner)
     : permissions_(std::move(permissions)),
       app_origin_(std::move(app_origin)),
       app_(std::move(app)),
       handler_(std::move(handler)),
-      plugins_(std::move(plugins)) {}
+      plugins_(std::move(plugins)),
+      runner_(std::move(runner)) {}
 
 std::vector<std::string> Router::page_scripts() const {
   std::vector<std::string> scripts;
@@ -41,17 +43,26 @@ void Router::route(std::string_view command, const Json& args, const Caller& cal
     return;
   }
 
-  // The handler may answer at most once; a second answer is dropped.
-  auto answered = std::make_shared<bool>(false);
-  const bridge::Responder responder{
-      .resolve = [done, answered](Json value) {
-        if (!std::exchange(*answered, true)) done(Reply(std::move(value)));
-      },
-      .reject = [done, answered](std::string message) {
-        if (!std::exchange(*answered, true)) done(Reply(std::unexpect, std::move(message)));
-      }};
-  if (!handler_ || !handler_(command, args, app_, responder))
-    done(Reply(std::unexpect, "command " + std::string(command) + " not found"));
+  // The body keeps the handler's first answer; a second one is dropped, and a handler that takes
+  // the call but never answers still gets it answered.
+  auto body = [handler = handler_, app = app_, name = std::string(command), args]() -> Reply {
+    std::optional<Reply> answer;
+    const bridge::Responder responder{.resolve =
+                                          [&answer](Json value) {
+                                            if (!answer) answer.emplace(std::move(value));
+                                          },
+                                      .reject =
+                                          [&answer](std::string message) {
+                                            if (!answer) answer.emplace(std::unexpect, std::move(message));
+                                          }};
+    if (!handler || !handler(name, args, app, responder)) return Reply(std::unexpect, "command " + name + " not found");
+    if (!answer) return Reply(std::unexpect, "command " + name + " gave no answer");
+    return std::move(*answer);
+  };
+  if (runner_)
+    runner_(std::move(body), done);
+  else
+    done(body());
 }
 
 }  // namespace lv::webview

@@ -18,10 +18,14 @@ using CommandHandler =
 
 using ReplyFn = std::function<void(Reply)>;
 
+// Runs a command body and hands its reply to `done`: on a worker thread in the app (see
+// CommandWorker), in place when none is given.
+using CommandRunner = std::function<void(std::function<Reply()> body, ReplyFn done)>;
+
 class Router {
  public:
   Router(PermissionTable permissions, std::string app_origin, bridge::AppHandle app, CommandHandler handler,
-         std::vector<Plugin*> plugins);
+         std::vector<Plugin*> plugins, CommandRunner runner = {});
 
   // The plugins' page scripts, in the plugins' order.
   std::vector<std::string> page_scripts() const;
@@ -34,6 +38,7 @@ class Router {
   bridge::AppHandle app_;
   CommandHandler handler_;
   std::vector<Plugin*> plugins_;
+  CommandRunner runner_;
 };
 
 }  // namespace lv::webview

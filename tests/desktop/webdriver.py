@@ -216,3 +216,117 @@ class CountingServer:
     def close(self):
         self.server.shutdown()
         self.server.server_close()
+
+
+class LogoServer:
+    """An HTTP server on 127.0.0.1 that answers every request with one PNG image, after a delay."""
+
+    def __init__(self, png, delay=0.0):
+        self.delay = delay
+        outer = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                time.sleep(outer.delay)
+                self.send_response(200)
+                self.send_header("Content-Type", "image/png")
+                self.send_header("Content-Length", str(len(png)))
+                self.end_headers()
+                self.wfile.write(png)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.port = self.server.server_address[1]
+        self.url = f"http://127.0.0.1:{self.port}/logo.png"
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+class ReceiptPrinter:
+    """A socket printer on 127.0.0.1 that keeps the bytes of every job it is sent."""
+
+    def __init__(self):
+        self.jobs = []
+        self.sock = socket.socket()
+        self.sock.bind(("127.0.0.1", 0))
+        self.sock.listen()
+        self.port = self.sock.getsockname()[1]
+        self.thread = threading.Thread(target=self._serve, daemon=True)
+        self.thread.start()
+
+    def _serve(self):
+        while True:
+            try:
+                conn, _ = self.sock.accept()
+            except OSError:
+                return
+            with conn:
+                data = b""
+                while chunk := conn.recv(65536):
+                    data += chunk
+                self.jobs.append(data)
+
+    def close(self):
+        self.sock.close()
+
+
+class PrivateCups:
+    """A cupsd of our own on 127.0.0.1 with every folder under a temporary one, and one raw queue
+    whose device is the given socket printer. Apps reach it through CUPS_SERVER=self.server."""
+
+    def __init__(self, queue, printer_port):
+        self.root = tempfile.mkdtemp(prefix="lv-cups-")
+        # The backends run as the printing user and must reach the spooled files.
+        os.chmod(self.root, 0o755)
+        self.port = free_port()
+        self.server = f"127.0.0.1:{self.port}"
+        for folder in ["conf", "spool/tmp", "cache", "state", "log"]:
+            os.makedirs(os.path.join(self.root, folder))
+        path = lambda name: os.path.join(self.root, name)
+        with open(path("conf/cupsd.conf"), "w") as f:
+            f.write(f"Listen 127.0.0.1:{self.port}\nBrowsing Off\nWebInterface No\nLogLevel info\n"
+                    "ErrorPolicy abort-job\nDefaultAuthType None\n<Location />\n  Order allow,deny\n  Allow all\n"
+                    "</Location>\n<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n")
+        with open(path("conf/cups-files.conf"), "w") as f:
+            f.write(f"ServerRoot {path('conf')}\nRequestRoot {path('spool')}\nTempDir {path('spool/tmp')}\n"
+                    f"CacheDir {path('cache')}\nStateDir {path('state')}\nAccessLog {path('log/access_log')}\n"
+                    f"ErrorLog {path('log/error_log')}\nPageLog {path('log/page_log')}\n"
+                    f"Printcap {path('state/printcap')}\n")
+        self.log = open(path("log/cupsd.out"), "w")
+        self.process = subprocess.Popen(["/usr/sbin/cupsd", "-f", "-c", path("conf/cupsd.conf"),
+                                         "-s", path("conf/cups-files.conf")],
+                                        stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT)
+        try:
+            wait_for(self._accepts, 20, "cupsd")
+            subprocess.run(["lpadmin", "-h", self.server, "-p", queue, "-v",
+                            f"socket://127.0.0.1:{printer_port}/?snmp=false", "-m", "raw", "-E"],
+                           check=True, timeout=60, capture_output=True)
+        except BaseException:
+            self.close()
+            raise
+
+    def _accepts(self):
+        if self.process.poll() is not None:
+            raise RuntimeError("cupsd ended")
+        try:
+            with socket.create_connection(("127.0.0.1", self.port), timeout=1):
+                return True
+        except OSError:
+            return False
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.log.close()
+        shutil.rmtree(self.root, ignore_errors=True)

@@ -3,6 +3,7 @@
 import argparse
 import base64
 import hashlib
+import io
 import json
 import os
 import shutil
@@ -13,7 +14,8 @@ import unittest
 
 from PIL import Image
 
-from webdriver import APP_ORIGIN, AppSession, CountingServer, Display, wait_for
+from webdriver import (APP_ORIGIN, AppSession, CountingServer, Display, LogoServer, PrivateCups, ReceiptPrinter,
+                       free_port, wait_for)
 
 OPTIONS = None
 
@@ -42,6 +44,34 @@ script.onload = () => done([root.classList.contains('dark'), root.getAttribute('
 script.onerror = () => done('the theme bootstrap did not load');
 document.head.appendChild(script);
 """
+
+
+# While a slow logo download runs: the page's timer ticks, a store operation, and a second native
+# command made meanwhile. Each event records the timer ticks seen so far.
+WHILE_LOGO_DOWNLOADS = """
+const [url, done] = arguments;
+const events = [];
+let ticks = 0;
+const timer = setInterval(() => { ticks += 1; }, 50);
+const note = (name) => (value) => events.push([name, ticks, typeof value === 'string' ? value.slice(0, 40) : value]);
+const logo = window.lumenvale.invoke('lv_rasterize_receipt_logo', { url }).then(note('logo'), note('logo failed'));
+const info = window.lumenvale.invoke('lv_app_info').then((v) => note('app info')(v.name), note('app info failed'));
+setTimeout(() => {
+  const store = window.lumenvale.invoke('plugin:store|load', { path: 'responsive.json' })
+    .then(note('store'), note('store failed'));
+  Promise.all([logo, info, store]).then(() => { clearInterval(timer); done(events); });
+}, 500);
+"""
+
+
+def png_bytes(width, height):
+    image = Image.new("L", (width, height), 255)
+    for x in range(width // 4, width * 3 // 4):
+        for y in range(height // 4, height * 3 // 4):
+            image.putpixel((x, y), 0)
+    out = io.BytesIO()
+    image.save(out, format="PNG")
+    return out.getvalue()
 
 
 def script_hashes(dist):
@@ -193,6 +223,24 @@ class MainWindow(unittest.TestCase):
         for command in ["lv_app_info", "plugin:window|inner_size", "plugin:store|load"]:
             self.assertEqual(self.app.invoke(command, {"path": "x.json"}), ["rejected", command + " not allowed"])
 
+    def test_slow_logo_download_leaves_the_window_answering_in_order(self):
+        self.open()
+        server = LogoServer(png_bytes(64, 32), delay=3.0)
+        try:
+            events = self.app.execute_async(WHILE_LOGO_DOWNLOADS, server.url)
+        finally:
+            server.close()
+        names = [name for name, _, _ in events]
+        # The store operation comes back while the download still waits; the second native
+        # command only after the first.
+        self.assertEqual(names, ["store", "logo", "app info"], events)
+        store_ticks, logo_ticks = events[0][1], events[1][1]
+        self.assertGreater(store_ticks, 0, events)
+        # The timer kept firing during the download (it ran about 3 s at 50 ms a tick).
+        self.assertGreater(logo_ticks - store_ticks, 10, events)
+        self.assertTrue(events[1][2].startswith("1d4c"), events)
+        self.assertEqual(events[2][2], "Lumenvale")
+
     def test_theme_bootstrap_cases(self):
         cases = [
             # stored, system dark, storage throws, dark before -> class dark, data-theme, data-theme-mode
@@ -281,6 +329,127 @@ class Lifecycle(unittest.TestCase):
                            "return [r.classList.contains('dark'), r.dataset.theme, r.dataset.themeMode,"
                            "        matchMedia('(prefers-color-scheme: dark)').matches]")
         self.assertEqual(root, [True, "dark", "system", True])
+
+
+class Console(unittest.TestCase):
+    """The technician console against a private CUPS scheduler with a socket receipt printer and a
+    local logo address."""
+
+    queue = "Kitchen_Receipt"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.display = Display()
+        cls.data_home = tempfile.mkdtemp(prefix="lv-data-")
+        cls.printer = ReceiptPrinter()
+        cls.logo = LogoServer(png_bytes(64, 32))
+        cls.cups = None
+        cls.app = None
+        try:
+            cls.cups = PrivateCups(cls.queue, cls.printer.port)
+            cls.app = AppSession(OPTIONS.app, cls.display, cls.data_home, {"CUPS_SERVER": cls.cups.server})
+            cls.app.navigate(APP_ORIGIN + "/")
+        except BaseException:
+            cls.tearDownClass()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        for resource in [cls.app, cls.cups, cls.logo, cls.printer, cls.display]:
+            if resource is not None:
+                resource.close()
+        shutil.rmtree(cls.data_home, ignore_errors=True)
+
+    def element(self, selector):
+        found = self.app.command("POST", "/element", {"using": "css selector", "value": selector})
+        return list(found.values())[0]
+
+    def click(self, selector):
+        self.app.command("POST", f"/element/{self.element(selector)}/click", {})
+
+    def type_into(self, selector, text):
+        element = self.element(selector)
+        self.app.command("POST", f"/element/{element}/clear", {})
+        self.app.command("POST", f"/element/{element}/value", {"text": text})
+
+    def text_of(self, selector):
+        return self.app.execute("const e = document.querySelector(arguments[0]); return e ? e.textContent : null",
+                                selector)
+
+    def choose_printer(self):
+        radio = f"#printers input[value='{self.queue}']"
+        wait_for(lambda: self.app.execute("return !!document.querySelector(arguments[0])", radio), 15,
+                 "the printer in the list")
+        self.click(radio)
+
+    def test_1_logo_is_drawn_inserted_and_printed_on_the_receipt_printer(self):
+        self.choose_printer()
+        self.type_into("#logo-url", self.logo.url)
+        self.click("#load-logo")
+        wait_for(lambda: "by" in (self.app.execute(
+            "return document.getElementById('logo-canvas').getAttribute('aria-label')") or "")
+            and "Logo raster" in self.app.execute("return document.getElementById('logo-canvas').getAttribute('aria-label')"),
+            30, "the logo on the canvas")
+        status, raster_hex = self.app.invoke("lv_rasterize_receipt_logo", {"url": self.logo.url})
+        self.assertEqual(status, "resolved")
+        raster = bytes.fromhex(raster_hex)
+        row_bytes, rows = raster[8] | raster[9] << 8, raster[10] | raster[11] << 8
+        # The canvas holds exactly the raster's dots: black where a bit is set, white elsewhere.
+        painted = self.app.execute(
+            "const [margin, width, rows] = arguments; const c = document.getElementById('logo-canvas');"
+            "const d = c.getContext('2d').getImageData(margin, 0, width, rows).data; const bits = [];"
+            "for (let i = 0; i < d.length; i += 4) bits.push(d[i] === 0 ? 1 : 0); return bits.join('');",
+            raster[2] | raster[3] << 8, row_bytes * 8, rows)
+        expected = "".join(format(b, "08b") for b in raster[12:12 + row_bytes * rows])
+        self.assertEqual(painted, expected)
+        self.assertIn("1", expected)
+
+        self.click("#insert-logo")
+        first_line = self.app.execute("return document.getElementById('receipt-text').value.split('\\n')[0]")
+        self.assertEqual(first_line, "[[LV_ESC_POS_BYTES_HEX:" + raster_hex + "]]")
+
+        self.click("#print-receipt")
+        wait_for(lambda: (self.text_of("#print-result") or "").startswith("Sent"), 30, "the print to be sent")
+        wait_for(lambda: len(self.printer.jobs) == 1, 30, "the job at the printer")
+        job = self.printer.jobs[0]
+        self.assertIn(raster, job)
+        self.assertIn(b"https://lumenvale.example/r/TEST-", job)
+        self.assertIn(b"{BTEST-", job)
+        self.assertIsNone(self.app.execute("return document.getElementById('print-error')"))
+
+        # What was chosen is kept in the store.
+        with open(os.path.join(self.data_home, "com.lumenvale.pos", "console.json")) as f:
+            kept = json.load(f)
+        self.assertEqual((kept["printerId"], kept["widthMm"], kept["logoUrl"]), (self.queue, 80, self.logo.url))
+
+    def test_2_failures_are_shown_as_the_command_gave_them(self):
+        dead = f"http://127.0.0.1:{free_port()}/none.png"  # nobody listens there
+        self.type_into("#logo-url", dead)
+        self.click("#load-logo")
+        wait_for(lambda: self.text_of("#logo-error"), 40, "the logo failure")
+        status, message = self.app.invoke("lv_rasterize_receipt_logo", {"url": dead})
+        self.assertEqual(status, "rejected")
+        self.assertEqual(self.text_of("#logo-error"), message)
+        self.assertFalse(self.app.execute("return document.getElementById('logo').getAttribute('aria-busy') === 'true'"))
+
+    def test_3_screenshots_light_and_dark_at_1024_by_640(self):
+        self.app.command("POST", "/window/rect", {"width": 1024, "height": 640})
+        wait_for(lambda: self.app.execute("return [innerWidth, innerHeight]") == [1024, 640], 10, "the smaller window")
+        for mode in ["light", "dark"]:
+            self.click(f"#theme-switch [data-mode={mode}]")
+            root = self.app.execute("const r = document.documentElement;"
+                                    "return [r.classList.contains('dark'), r.dataset.theme, r.dataset.themeMode,"
+                                    "        localStorage.getItem('lumenvale.theme')]")
+            self.assertEqual(root, [mode == "dark", mode, mode, mode])
+            # Nothing spills out of the window at this size.
+            overflow = self.app.execute("return [document.body.scrollWidth > innerWidth,"
+                                        "        document.body.scrollHeight > innerHeight]")
+            self.assertEqual(overflow, [False, False])
+            # Let the window finish repainting before it is captured.
+            self.app.execute_async("const done = arguments[0];"
+                                   "requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 500)))")
+            self.app.screenshot(os.path.join(OPTIONS.out, f"console-{mode}.png"))
+        self.click("#theme-switch [data-mode=system]")
 
 
 class WithoutDisplay(unittest.TestCase):

@@ -12,7 +12,34 @@ export interface AppInfo {
   release_channel: string;
 }
 
+export interface PrinterInfo {
+  id: string;
+  display_name: string;
+  native_id: string;
+  online: boolean;
+  width_mm: number | null;
+}
+
+export interface PrintHtmlRequest {
+  printer_id: string;
+  html: string;
+  text?: string;
+  width_mm?: number;
+  job_name: string;
+}
+
+export interface PrintHtmlResponse {
+  ok: boolean;
+  error_message: string | null;
+  native_job_id: string | null;
+}
+
 export function invoke<T>(command: string, args?: Record<string, unknown>): Promise<T> {
   if (!window.lumenvale) return Promise.reject('not running inside the Lumenvale shell');
   return window.lumenvale.invoke<T>(command, args);
+}
+
+// A rejection as text, exactly as the command gave it.
+export function failureText(error: unknown): string {
+  return typeof error === 'string' ? error : error instanceof Error ? error.message : String(error);
 }

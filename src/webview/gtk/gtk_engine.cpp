@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "base/text.hpp"
@@ -324,6 +325,17 @@ Result<void> GtkApp::open() {
 }
 
 }  // namespace
+
+void post_to_main_thread(std::function<void()> task) {
+  using Task = std::function<void()>;
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<Task*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      new Task(std::move(task)), [](gpointer data) { delete static_cast<Task*>(data); });
+}
 
 std::string app_origin(const Identity& identity) { return scheme_of(identity) + "://localhost"; }
 
