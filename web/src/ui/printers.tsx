@@ -25,7 +25,7 @@ export function PrintersCard({ printers, task, selected, onSelect, widthMm, onWi
             <input type="radio" name="printer" value={p.id} checked={selected === p.id}
               onChange={() => onSelect(p.id)} class="accent-[var(--lv-primary)]" />
             <span class="truncate">{p.display_name}</span>
-            <span class="lv-muted ml-auto shrink-0 text-xs">{p.width_mm ? `receipt · ${p.width_mm} mm` : 'document'}</span>
+            <span class="lv-muted ml-auto shrink-0 text-xs">{p.width_mm !== null ? `${p.width_mm} mm` : ''}</span>
           </label>
         ))}
       </div>
