@@ -188,19 +188,20 @@ class AppSession:
         shutil.rmtree(self.run_dir, ignore_errors=True)
 
 
-class CountingServer:
-    """An HTTP server on 127.0.0.1 that serves one small page and counts every request."""
+class FixedAnswerServer:
+    """An HTTP server on 127.0.0.1 that answers every request with the same body, after a delay,
+    and keeps the path of every request it was sent."""
 
-    def __init__(self):
+    def __init__(self, body, content_type, delay=0.0):
         self.requests = []
         outer = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
                 outer.requests.append(self.path)
-                body = b"<!doctype html><title>foreign</title><p>foreign page</p>"
+                time.sleep(delay)
                 self.send_response(200)
-                self.send_header("Content-Type", "text/html")
+                self.send_header("Content-Type", content_type)
                 self.send_header("Content-Length", str(len(body)))
                 self.end_headers()
                 self.wfile.write(body)
@@ -218,34 +219,19 @@ class CountingServer:
         self.server.server_close()
 
 
-class LogoServer:
-    """An HTTP server on 127.0.0.1 that answers every request with one PNG image, after a delay."""
+class CountingServer(FixedAnswerServer):
+    """Serves one small foreign page; the tests count the requests that reach it."""
+
+    def __init__(self):
+        super().__init__(b"<!doctype html><title>foreign</title><p>foreign page</p>", "text/html")
+
+
+class LogoServer(FixedAnswerServer):
+    """Answers every request with one PNG image, after a delay."""
 
     def __init__(self, png, delay=0.0):
-        self.delay = delay
-        outer = self
-
-        class Handler(http.server.BaseHTTPRequestHandler):
-            def do_GET(self):
-                time.sleep(outer.delay)
-                self.send_response(200)
-                self.send_header("Content-Type", "image/png")
-                self.send_header("Content-Length", str(len(png)))
-                self.end_headers()
-                self.wfile.write(png)
-
-            def log_message(self, *args):
-                pass
-
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.port = self.server.server_address[1]
+        super().__init__(png, "image/png", delay)
         self.url = f"http://127.0.0.1:{self.port}/logo.png"
-        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
-        self.thread.start()
-
-    def close(self):
-        self.server.shutdown()
-        self.server.server_close()
 
 
 class ReceiptPrinter:
