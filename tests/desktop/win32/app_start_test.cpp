@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{"ArgumentsChangeNothing", L"--devtools http://evil.test/ /S", true,
                                 "no usable WebView2 runtime: "},
                       StartCase{"NoLoaderBeside", L"", false, "cannot load "}),
-    [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<StartCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace lv::testing
