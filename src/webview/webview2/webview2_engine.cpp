@@ -14,6 +14,7 @@
 #include "webview/ipc.hpp"
 #include "webview/origin.hpp"
 #include "webview/router.hpp"
+#include "webview/web_message.hpp"
 #include "webview/webview2/com.hpp"
 #include "webview/webview2/main_window.hpp"
 #include "webview/webview2/webview2_loader.hpp"
@@ -28,28 +29,6 @@ using webview2::ComPtr;
 using webview2::CoText;
 using webview2::Handler;
 using webview2::hresult_text;
-
-// A page message is {"id": n, "message": "<call text>"}; the reply {"id": n, "reply": "<reply
-// text>"} comes back as a web message. The web view is looked up once, before any page script
-// can replace window.chrome.
-constexpr std::string_view post_message = R"JS((function (webview) {
-  var pending = new Map();
-  var next = 0;
-  webview.addEventListener('message', function (event) {
-    var data = event.data;
-    var resolve = data && pending.get(data.id);
-    if (!resolve) return;
-    pending.delete(data.id);
-    resolve(data.reply);
-  });
-  return function (message) {
-    return new Promise(function (resolve) {
-      next += 1;
-      pending.set(next, resolve);
-      webview.postMessage({ id: next, message: message });
-    });
-  };
-})(window.chrome.webview))JS";
 
 constexpr UINT run_task_message = WM_APP + 1;
 constexpr const wchar_t* task_class_name = L"LumenvaleTasks";
@@ -219,7 +198,7 @@ void WebView2App::configure() {
     dropping->put_AllowExternalDrop(TRUE);
 
   router_ = run_.make_router(*this);
-  std::vector<std::string> scripts{ipc_page_script(post_message)};
+  std::vector<std::string> scripts{ipc_page_script(web_message_post("window.chrome.webview"))};
   for (std::string& script : router_->page_scripts()) scripts.push_back(std::move(script));
   for (const std::string& script : scripts) view_->AddScriptToExecuteOnDocumentCreated(to_utf16(script).c_str(), nullptr);
 
@@ -278,30 +257,22 @@ HRESULT WebView2App::on_message(ICoreWebView2WebMessageReceivedEventArgs* args) 
   CoText source;
   CoText json;
   if (FAILED(args->get_Source(source.put())) || FAILED(args->get_WebMessageAsJson(json.put()))) return S_OK;
-  const Json envelope = Json::parse(to_utf8_lossy(json.view()), nullptr, /*allow_exceptions=*/false);
-  if (!envelope.is_object() || !envelope.contains("id") || !envelope["id"].is_number_integer()) return S_OK;
-  const Json id = envelope["id"];
+  std::optional<WebMessage> message = read_web_message(to_utf8_lossy(json.view()));
+  if (!message) return S_OK;
 
   // The caller is known by the address of the document that sent the message.
   const Caller caller{.window_label = run_.config.window.label, .origin = origin_of(to_utf8_lossy(source.view()))};
-  auto answer = [this, id, origin = caller.origin](Reply reply) {
-    // A reply goes only to the document of the origin that asked; after a navigation elsewhere
-    // it is dropped rather than shown to another site.
+  auto answer = [this, id = message->id, origin = caller.origin](const Reply& reply) {
+    // A reply goes only to a document of the origin that asked; after a navigation elsewhere it
+    // is dropped rather than shown to another site.
     if (!view_ || current_origin() != origin) return;
-    const Json out = {{"id", id}, {"reply", encode_reply(reply)}};
-    view_->PostWebMessageAsJson(to_utf16(out.dump(-1, ' ', false, Json::error_handler_t::replace)).c_str());
+    view_->PostWebMessageAsJson(to_utf16(web_message_reply(id, reply)).c_str());
   };
-  const auto message = envelope.find("message");
-  if (message == envelope.end() || !message->is_string()) {
-    answer(Reply(std::unexpected("a call must be one JSON text")));
+  if (!message->request) {
+    answer(Reply(std::unexpect, message->request.error().text));
     return S_OK;
   }
-  auto request = parse_request(message->get<std::string>());
-  if (!request) {
-    answer(Reply(std::unexpected(request.error().text)));
-    return S_OK;
-  }
-  router_->route(request->command, request->args, caller, answer);
+  router_->route(message->request->command, message->request->args, caller, answer);
   return S_OK;
 }
 

@@ -1,0 +1,43 @@
+#include "webview/web_message.hpp"
+
+namespace lv::webview {
+
+std::optional<WebMessage> read_web_message(std::string_view json) {
+  Json envelope = Json::parse(json, nullptr, /*allow_exceptions=*/false);
+  if (!envelope.is_object()) return std::nullopt;
+  const auto id = envelope.find("id");
+  if (id == envelope.end() || !id->is_number_integer()) return std::nullopt;
+  WebMessage out{.id = *id, .request = fail("a call must be one JSON text")};
+  if (const auto message = envelope.find("message"); message != envelope.end() && message->is_string())
+    out.request = parse_request(message->get_ref<const std::string&>());
+  return out;
+}
+
+std::string web_message_reply(const Json& id, const Reply& reply) {
+  const Json out = {{"id", id}, {"reply", encode_reply(reply)}};
+  return out.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string web_message_post(std::string_view webview) {
+  // The port is looked up once, before any page script can replace it.
+  return R"JS((function (webview) {
+  var pending = new Map();
+  var next = 0;
+  webview.addEventListener('message', function (event) {
+    var data = event.data;
+    var resolve = data && pending.get(data.id);
+    if (!resolve) return;
+    pending.delete(data.id);
+    resolve(data.reply);
+  });
+  return function (message) {
+    return new Promise(function (resolve) {
+      next += 1;
+      pending.set(next, resolve);
+      webview.postMessage({ id: next, message: message });
+    });
+  };
+})()JS" + std::string(webview) + ")";
+}
+
+}  // namespace lv::webview
