@@ -45,8 +45,8 @@ class IconFiles(unittest.TestCase):
                     "<BBBBHHII", ico, 6 + 16 * i)
                 self.assertEqual((width, height, colours, reserved, planes, bits), (side % 256, side % 256, 0, 0, 1, 32))
                 self.assertEqual(offset, end, "images are stored in directory order, back to back")
-                self.assertEqual(ico[offset:offset + size], read(PNG_FILES[side]))
                 end = offset + size
+                self.assertEqual(ico[offset:end], read(PNG_FILES[side]))
         self.assertEqual(end, len(ico))
 
     def test_icns_holds_the_pngs_of_its_sizes(self):

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "logo/image_decoder.hpp"
-#include "shell/app_context.hpp"
 
 namespace lv::shell {
 namespace {
@@ -20,7 +19,7 @@ std::vector<std::uint8_t> read_file(const char* path) {
 }
 
 // The built-in pixels are the committed 32 px PNG, decoded: the raw file was not left behind
-// when the icon was redrawn.
+// when the icon was redrawn. (That the window shows them is checked on the real window.)
 TEST(WindowIcon, BuiltInPixelsAreThe32PixelPngDecoded) {
   const std::vector<std::uint8_t> png = read_file(LV_ICONS_DIR "/32x32.png");
   ASSERT_FALSE(png.empty());
@@ -38,13 +37,6 @@ TEST(WindowIcon, BuiltInPixelsAreThe32PixelPngDecoded) {
   // Partly transparent (rounded corners) and partly opaque: the alpha channel is really there.
   EXPECT_EQ(icon[3], 0);
   EXPECT_EQ(icon[(16 * 32 + 16) * 4 + 3], 255);
-}
-
-TEST(WindowIcon, AppContextCarriesIt) {
-  const AppContext context = build_app_context();
-  EXPECT_EQ(context.default_window_icon.side, 32);
-  EXPECT_EQ(context.default_window_icon.rgba.data(), default_window_icon().data());
-  EXPECT_EQ(context.default_window_icon.rgba.size(), default_window_icon().size());
 }
 
 }  // namespace
