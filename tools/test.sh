@@ -17,7 +17,12 @@ done
 # The Windows executables, cross-built, their tests run under Wine in a fresh prefix.
 echo "== windows build"
 bash tools/win-deps.sh
-cmake --preset windows
+if webview2_sdk=$(bash tools/webview2-sdk.sh); then
+  cmake --preset windows -DLV_WEBVIEW2_SDK="$webview2_sdk"
+else
+  echo "== windows build without lumenvale.exe: the WebView2 SDK could not be fetched (no NuGet source), so the WebView2 engine, lumenvale.exe and their tests are skipped"
+  cmake --preset windows -DLV_WEBVIEW2_SDK=
+fi
 cmake --build --preset windows
 echo "== windows tests (Wine)"
 WINEPREFIX="$PWD/build/windows/wine-prefix" wineserver -k 2>/dev/null || true

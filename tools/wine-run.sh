@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine: wine-run.sh <wine-prefix> <program.exe> [arguments...]
-# The prefix is created on first use; remove it to get a fresh one. Console programs need no
-# display, so none is offered.
+# The prefix is created on first use; remove it to get a fresh one. No display is offered: GUI
+# programs get Wine's headless window system.
 set -euo pipefail
 prefix=$1
 shift
@@ -16,6 +16,10 @@ flock 9  # tests start in parallel; one of them sets up, the others wait
 if [[ ! -e $prefix/.ready ]]; then
   rm -rf "$prefix"
   timeout 300 wineboot -i </dev/null >/dev/null 2>&1 9>&- || { echo "wine-run.sh: wineboot -i failed in $prefix" >&2; exit 1; }
+  # Wine's headless window system: GUI programs can make windows (and tests can watch for them)
+  # with no display at all.
+  timeout 120 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1 9>&- ||
+    { echo "wine-run.sh: cannot choose Wine's headless window system in $prefix" >&2; exit 1; }
   timeout 120 wineserver -w 9>&- || true
   touch "$prefix/.ready"
 fi

@@ -61,6 +61,9 @@ Platform& system_platform();
 // A path as UTF-8 text; what cannot be written so becomes U+FFFD.
 std::string path_text(const std::filesystem::path& path);
 
+// UTF-8 text as a path, the inverse of path_text; on Windows each invalid sequence becomes U+FFFD.
+std::filesystem::path text_path(std::string_view utf8);
+
 // For a console program's entry: its arguments as UTF-8, the program name left out.
 std::vector<std::string> command_line_arguments(int argc, char** argv);
 

@@ -16,4 +16,11 @@ std::string origin_of(std::string_view uri) {
   return text::ascii_lower(uri.substr(0, colon)) + "://" + text::ascii_lower(authority);
 }
 
+std::string path_of(std::string_view uri) {
+  const std::size_t colon = uri.find("://");
+  const std::size_t start = colon == std::string_view::npos ? 0 : uri.find_first_of("/?#", colon + 3);
+  if (start == std::string_view::npos || uri[start] != '/') return "/";
+  return std::string(uri.substr(start, uri.find_first_of("?#", start) - start));
+}
+
 }  // namespace lv::webview

@@ -6,8 +6,15 @@
 namespace lv::webview {
 namespace {
 
+#ifdef _WIN32
+// Without a drive a path is relative to the current drive on Windows.
+constexpr bool rooted_path_is_absolute = false;
+#else
+constexpr bool rooted_path_is_absolute = true;
+#endif
+
 TEST(PathPlugin, LexicalOperations) {
-  auto plugin = path_plugin({.home = "/home/ann", .data = "/home/ann/.local/share",
+  auto plugin = path_plugin({.home = std::filesystem::path(u8"/home/\u0141ukasz Zo\u00eb"), .data = "/home/ann/.local/share",
                              .app_data = "/home/ann/.local/share/app", .temp = "/tmp"});
   struct Case {
     std::string_view operation;
@@ -26,12 +33,15 @@ TEST(PathPlugin, LexicalOperations) {
       {"dirname", {{"path", "/"}}, "/"},
       {"basename", {{"path", "/a/b/c.txt"}}, "c.txt"},
       {"basename", {{"path", "/a/b/"}}, "b"},
+      {"basename", {{"path", "/a/\u0141\u00f3d\u017a.txt"}}, "\u0141\u00f3d\u017a.txt"},
+      {"join", {{"paths", {"\u00df", "\u20ac.json"}}}, "\u00df/\u20ac.json"},
       {"extname", {{"path", "/a/b/c.tar.gz"}}, ".gz"},
       {"extname", {{"path", "/a/.profile"}}, ""},
-      {"is_absolute", {{"path", "/a"}}, true},
+      {"is_absolute", {{"path", "/a"}}, rooted_path_is_absolute},
       {"is_absolute", {{"path", "a"}}, false},
       {"resolve_directory", {{"directory", "app_data"}}, "/home/ann/.local/share/app"},
       {"resolve_directory", {{"directory", "temp"}}, "/tmp"},
+      {"resolve_directory", {{"directory", "home"}}, "/home/\u0141ukasz Zo\u00eb"},
   };
   for (const Case& c : cases) {
     const Reply reply = plugin->call(c.operation, c.args);

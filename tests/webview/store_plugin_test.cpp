@@ -128,6 +128,14 @@ TEST_F(StoreTest, ExitWritesEveryOpenStoreSkippingOneThatCannotBeWritten) {
   EXPECT_TRUE(fs::is_directory(folder / "blocked.json"));
 }
 
+TEST_F(StoreTest, ANameBeyondAsciiNamesTheFileOnDiskAsWritten) {
+  ok("load", {{"path", "\u0141\u00f3d\u017a/\u20ac.json"}});
+  ok("set", {{"path", "\u0141\u00f3d\u017a/\u20ac.json"}, {"key", "k"}, {"value", 1}});
+  ok("save", {{"path", "\u0141\u00f3d\u017a/\u20ac.json"}});
+  const fs::path file = folder / fs::path(u8"\u0141\u00f3d\u017a") / fs::path(u8"\u20ac.json");
+  EXPECT_EQ(Json::parse(read(file)).dump(), R"({"k":1})");
+}
+
 TEST_F(StoreTest, TwoSpellingsOfOneNameShareOneStore) {
   EXPECT_EQ(ok("load", {{"path", "a/b.json"}}), "a/b.json");
   EXPECT_EQ(ok("load", {{"path", "a\\b.json"}}), "a/b.json");

@@ -74,6 +74,8 @@ Platform& system_platform() {
 
 std::string path_text(const std::filesystem::path& path) { return text::decode_utf8_lossy(path.native()); }
 
+std::filesystem::path text_path(std::string_view utf8) { return std::string(utf8); }
+
 std::vector<std::string> command_line_arguments(int argc, char** argv) {
   return {argv + std::min(argc, 1), argv + argc};
 }

@@ -1,7 +1,6 @@
 // The Windows implementation of the platform services.
 #include <windows.h>
 
-#include <algorithm>
 #include <string>
 
 #include "platform/platform.hpp"
@@ -9,6 +8,7 @@
 #include "platform/win32/process.hpp"
 #include "platform/win32/utf16.hpp"
 #include "platform/win32/winspool_spooler.hpp"
+#include "platform/win32/write_all.hpp"
 
 namespace lv::platform {
 
@@ -47,13 +47,7 @@ class Win32Platform final : public Platform {
     const win32::Handle file(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                            FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return last_error();
-    while (!bytes.empty()) {
-      const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1U << 30U));
-      DWORD written = 0;
-      if (!::WriteFile(file.get(), bytes.data(), chunk, &written, nullptr)) return last_error();
-      bytes.remove_prefix(written);
-    }
-    return {};
+    return win32::write_all(file.get(), bytes);
   }
 
   std::optional<std::string> environment_variable(std::string_view name) override {
@@ -83,6 +77,9 @@ class Win32Platform final : public Platform {
 // Never path::string(): on Windows it converts through the ANSI code page and throws for what
 // that cannot hold.
 std::string path_text(const std::filesystem::path& path) { return win32::to_utf8_lossy(path.native()); }
+
+// Never path(std::string) either: it reads the text in the C library's narrow encoding, not as UTF-8.
+std::filesystem::path text_path(std::string_view utf8) { return win32::to_utf16(utf8); }
 
 Platform& system_platform() {
   static Win32Platform platform;

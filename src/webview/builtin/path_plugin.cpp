@@ -1,5 +1,7 @@
 #include "webview/builtin/path_plugin.hpp"
 
+#include "platform/platform.hpp"
+
 namespace lv::webview {
 
 namespace {
@@ -11,7 +13,7 @@ Reply reject(std::string message) { return Reply(std::unexpect, std::move(messag
 Result<fs::path> path_arg(const Json& args) {
   const auto it = args.find("path");
   if (it == args.end() || !it->is_string()) return fail("missing string argument `path`");
-  return fs::path(it->get<std::string>());
+  return platform::text_path(it->get_ref<const std::string&>());
 }
 
 Result<std::vector<fs::path>> paths_arg(const Json& args) {
@@ -20,7 +22,7 @@ Result<std::vector<fs::path>> paths_arg(const Json& args) {
   std::vector<fs::path> paths;
   for (const Json& part : *it) {
     if (!part.is_string()) return fail("every entry of `paths` must be a string");
-    paths.emplace_back(part.get<std::string>());
+    paths.push_back(platform::text_path(part.get_ref<const std::string&>()));
   }
   return paths;
 }
@@ -29,7 +31,7 @@ Result<std::vector<fs::path>> paths_arg(const Json& args) {
 std::string normal(const fs::path& path) {
   fs::path out = path.lexically_normal();
   if (out.empty()) return ".";
-  std::string text = out.generic_string();
+  std::string text = platform::path_text(out.generic_string<fs::path::value_type>());
   if (text.size() > 1 && text.back() == '/') text.pop_back();
   return text;
 }
@@ -52,11 +54,11 @@ class PathPlugin final : public Plugin {
     }
     auto path = path_arg(args);
     if (!path) return reject(std::move(path.error().text));
-    const fs::path trimmed = fs::path(normal(*path));
+    const fs::path trimmed = platform::text_path(normal(*path));
     if (operation == "normalize") return Json(normal(*path));
     if (operation == "dirname") return Json(trimmed.has_relative_path() ? normal(trimmed.parent_path()) : normal(trimmed));
-    if (operation == "basename") return Json(trimmed.has_relative_path() ? trimmed.filename().string() : "");
-    if (operation == "extname") return Json(trimmed.has_relative_path() ? trimmed.extension().string() : "");
+    if (operation == "basename") return Json(trimmed.has_relative_path() ? platform::path_text(trimmed.filename()) : "");
+    if (operation == "extname") return Json(trimmed.has_relative_path() ? platform::path_text(trimmed.extension()) : "");
     if (operation == "is_absolute") return Json(path->is_absolute());
     return not_supported(name(), operation);
   }
@@ -73,7 +75,7 @@ class PathPlugin final : public Plugin {
                                                    : nullptr;
     if (folder == nullptr) return reject("unknown directory `" + which + "`");
     if (folder->empty()) return reject("the " + which + " directory is not known");
-    return Json(folder->string());
+    return Json(platform::path_text(*folder));
   }
 
   KnownFolders folders_;

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "base/text.hpp"
+#include "webview/asset_response.hpp"
 #include "webview/engine.hpp"
 #include "webview/ipc.hpp"
 #include "webview/origin.hpp"
@@ -178,33 +179,25 @@ class GtkApp final : public WindowQueries {
 
 void GtkApp::serve(WebKitURISchemeRequest* request, gpointer self) {
   auto* app = static_cast<GtkApp*>(self);
-  const std::string uri = webkit_uri_scheme_request_get_uri(request);
-  // Only the app's own host is served; any other host of the scheme is a foreign origin.
-  if (origin_of(uri) != app->origin_) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such origin");
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
-    return;
-  }
-  const char* path = webkit_uri_scheme_request_get_path(request);
-  std::optional<Asset> asset = app->run_.config.assets(path != nullptr && *path != '\0' ? path : "/");
-  if (!asset) {
+  AssetResponse answer = asset_response(app->run_.config, app->origin_, webkit_uri_scheme_request_get_uri(request));
+  if (answer.status != 200) {
     GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such asset");
     webkit_uri_scheme_request_finish_error(request, error);
     g_error_free(error);
     return;
   }
 
-  const gsize size = asset->bytes.size();
-  GBytes* bytes = g_bytes_new(asset->bytes.data(), size);
+  const gsize size = answer.body.size();
+  auto* body = new std::string(std::move(answer.body));
+  GBytes* bytes = g_bytes_new_with_free_func(body->data(), size, [](gpointer p) { delete static_cast<std::string*>(p); }, body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
-  webkit_uri_scheme_response_set_status(response, 200, "OK");
-  webkit_uri_scheme_response_set_content_type(response, asset->content_type.c_str());
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status), answer.reason.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Type", asset->content_type.c_str());
-  if (asset->content_type == "text/html")
-    soup_message_headers_append(headers, "Content-Security-Policy", app->run_.config.content_policy.c_str());
+  for (const auto& [name, value] : answer.headers) {
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
+    if (name == "Content-Type") webkit_uri_scheme_response_set_content_type(response, value.c_str());
+  }
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);

@@ -32,6 +32,46 @@ class ScopedVariable {
   std::optional<std::wstring> old_;
 };
 
+// Points a per-user shell folder (a value of HKCU's "User Shell Folders" key, such as
+// "Local AppData") at another folder; the old value comes back at the end of the scope.
+class ScopedUserShellFolder {
+ public:
+  ScopedUserShellFolder(std::wstring value_name, const std::filesystem::path& folder) : name_(std::move(value_name)) {
+    ::RegCreateKeyExW(HKEY_CURRENT_USER, key_path, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key_,
+                      nullptr);
+    std::wstring old(32768, L'\0');
+    DWORD bytes = static_cast<DWORD>(old.size() * sizeof(wchar_t));
+    if (::RegQueryValueExW(key_, name_.c_str(), nullptr, &old_type_, reinterpret_cast<BYTE*>(old.data()), &bytes) ==
+        ERROR_SUCCESS) {
+      old.resize(bytes / sizeof(wchar_t));
+      old_ = std::move(old);
+    }
+    set(REG_EXPAND_SZ, folder.native() + L'\0');
+  }
+  ScopedUserShellFolder(const ScopedUserShellFolder&) = delete;
+  ScopedUserShellFolder& operator=(const ScopedUserShellFolder&) = delete;
+  ~ScopedUserShellFolder() {
+    if (old_)
+      set(old_type_, *old_);
+    else
+      ::RegDeleteValueW(key_, name_.c_str());
+    ::RegCloseKey(key_);
+  }
+
+ private:
+  static constexpr const wchar_t* key_path = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+  // `data` holds its terminating nul, as the registry stores it.
+  void set(DWORD type, const std::wstring& data) {
+    ::RegSetValueExW(key_, name_.c_str(), 0, type, reinterpret_cast<const BYTE*>(data.data()),
+                     static_cast<DWORD>(data.size() * sizeof(wchar_t)));
+  }
+
+  std::wstring name_;
+  HKEY key_ = nullptr;
+  DWORD old_type_ = REG_EXPAND_SZ;
+  std::optional<std::wstring> old_;
+};
+
 // A fresh folder under the system's temporary folder, removed with its contents at the end.
 class TempFolder {
  public:

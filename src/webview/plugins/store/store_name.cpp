@@ -1,5 +1,7 @@
 #include "webview/plugins/store/store_name.hpp"
 
+#include "platform/platform.hpp"
+
 namespace lv::webview::store {
 
 Result<std::filesystem::path> store_file(const std::filesystem::path& folder, std::string_view name) {
@@ -12,7 +14,7 @@ Result<std::filesystem::path> store_file(const std::filesystem::path& folder, st
     const std::size_t end = std::min(name.find_first_of("/\\", start), name.size());
     const std::string_view part = name.substr(start, end - start);
     if (part.empty() || part == "." || part == "..") return refuse();
-    file /= std::string(part);
+    file /= platform::text_path(part);
     start = end + 1;
   }
   return file;

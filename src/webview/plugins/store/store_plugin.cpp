@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/files.hpp"
+#include "platform/platform.hpp"
 #include "webview/plugins/store/store_name.hpp"
 
 namespace lv::webview::store {
@@ -26,19 +27,19 @@ Result<Json> read_store(const std::filesystem::path& file, const Json& defaults)
   if (!in) {
     std::error_code ec;
     if (!std::filesystem::exists(file, ec) && !ec) return defaults;
-    return fail("cannot read store file " + file.string());
+    return fail("cannot read store file " + platform::path_text(file));
   }
   std::ostringstream buffer;
   buffer << in.rdbuf();
   const std::string text = std::move(buffer).str();
   Json values = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (values.is_discarded() || !values.is_object()) return fail("store file " + file.string() + " is corrupt");
+  if (values.is_discarded() || !values.is_object()) return fail("store file " + platform::path_text(file) + " is corrupt");
   return values;
 }
 
 Result<void> write_store(const std::filesystem::path& file, const Json& values) {
   auto written = platform::replace_file(file, values.dump(2, ' ', false, Json::error_handler_t::replace));
-  if (!written) return fail("cannot write store file " + file.string() + ": " + written.error().text);
+  if (!written) return fail("cannot write store file " + platform::path_text(file) + ": " + written.error().text);
   return {};
 }
 

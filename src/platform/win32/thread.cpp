@@ -1,0 +1,52 @@
+// Threads with a chosen stack size, named where the system supports thread names.
+#include "platform/thread.hpp"
+
+#include <windows.h>
+
+#include "platform/platform.hpp"
+#include "platform/win32/handle.hpp"
+#include "platform/win32/utf16.hpp"
+
+namespace lv::platform {
+
+namespace {
+
+struct Task {
+  std::wstring name;
+  std::function<void()> work;
+};
+
+using SetThreadDescriptionFunction = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+
+// SetThreadDescription came with Windows 10 1607 and is missing from some Wine versions, so it
+// is looked up when the program runs.
+SetThreadDescriptionFunction set_description_function() {
+  const HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
+  const FARPROC found = kernel != nullptr ? ::GetProcAddress(kernel, "SetThreadDescription") : nullptr;
+  // Through the generic function pointer type, which GCC lets be cast to any other.
+  return reinterpret_cast<SetThreadDescriptionFunction>(reinterpret_cast<void (*)()>(found));
+}
+
+DWORD WINAPI start(void* arg) {
+  auto* task = static_cast<Task*>(arg);
+  static const SetThreadDescriptionFunction set_description = set_description_function();
+  // The name only helps debuggers and crash reports; the work runs without it.
+  if (set_description != nullptr) set_description(::GetCurrentThread(), task->name.c_str());
+  task->work();
+  return 0;
+}
+
+}  // namespace
+
+Result<void> run_on_thread(const std::string& name, std::size_t stack_size, std::function<void()> work) {
+  Task task{win32::to_utf16(name), std::move(work)};
+  // Without the flag the size would only be committed up front, and the reservation stay the
+  // executable's default.
+  const win32::Handle thread(::CreateThread(nullptr, stack_size, start, &task, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+  if (!thread) return fail(os_error_text(static_cast<int>(::GetLastError())));
+  // The task lives on this stack, so this returns only once the thread has ended.
+  ::WaitForSingleObject(thread.get(), INFINITE);
+  return {};
+}
+
+}  // namespace lv::platform

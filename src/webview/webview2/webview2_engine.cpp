@@ -1,0 +1,337 @@
+// The WebView2 engine: one Win32 window holding one WebView2 controller on the system's runtime,
+// the app's assets answered for its own http origin, and the command bridge over web messages.
+#include <windows.h>
+#include <shlwapi.h>
+
+#include <atomic>
+#include <memory>
+
+#include "WebView2.h"
+#include "base/text.hpp"
+#include "platform/win32/utf16.hpp"
+#include "webview/asset_response.hpp"
+#include "webview/engine.hpp"
+#include "webview/ipc.hpp"
+#include "webview/origin.hpp"
+#include "webview/router.hpp"
+#include "webview/webview2/com.hpp"
+#include "webview/webview2/main_window.hpp"
+#include "webview/webview2/webview2_loader.hpp"
+
+namespace lv::webview {
+
+namespace {
+
+using platform::win32::to_utf16;
+using platform::win32::to_utf8_lossy;
+using webview2::ComPtr;
+using webview2::CoText;
+using webview2::Handler;
+using webview2::hresult_text;
+
+// A page message is {"id": n, "message": "<call text>"}; the reply {"id": n, "reply": "<reply
+// text>"} comes back as a web message. The web view is looked up once, before any page script
+// can replace window.chrome.
+constexpr std::string_view post_message = R"JS((function (webview) {
+  var pending = new Map();
+  var next = 0;
+  webview.addEventListener('message', function (event) {
+    var data = event.data;
+    var resolve = data && pending.get(data.id);
+    if (!resolve) return;
+    pending.delete(data.id);
+    resolve(data.reply);
+  });
+  return function (message) {
+    return new Promise(function (resolve) {
+      next += 1;
+      pending.set(next, resolve);
+      webview.postMessage({ id: next, message: message });
+    });
+  };
+})(window.chrome.webview))JS";
+
+constexpr UINT run_task_message = WM_APP + 1;
+constexpr const wchar_t* task_class_name = L"LumenvaleTasks";
+
+using Task = std::function<void()>;
+
+// A message-only window of the main thread that runs tasks posted from any thread. Posted
+// messages reach it even inside the system's modal loops (a window being dragged).
+std::atomic<HWND> task_window{nullptr};
+
+LRESULT CALLBACK run_tasks(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message != run_task_message) return ::DefWindowProcW(window, message, wparam, lparam);
+  std::unique_ptr<Task> task(reinterpret_cast<Task*>(lparam));
+  (*task)();
+  return 0;
+}
+
+class TaskWindow {
+ public:
+  Result<void> open() {
+    WNDCLASSEXW type{};
+    type.cbSize = sizeof type;
+    type.lpfnWndProc = run_tasks;
+    type.hInstance = ::GetModuleHandleW(nullptr);
+    type.lpszClassName = task_class_name;
+    if (::RegisterClassExW(&type) == 0 && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+      return fail("cannot register the task window: " + platform::os_error_text(static_cast<int>(::GetLastError())));
+    HWND window = ::CreateWindowExW(0, task_class_name, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, type.hInstance, nullptr);
+    if (window == nullptr)
+      return fail("cannot create the task window: " + platform::os_error_text(static_cast<int>(::GetLastError())));
+    task_window = window;
+    return {};
+  }
+  ~TaskWindow() {
+    HWND window = task_window.exchange(nullptr);
+    if (window == nullptr) return;
+    // Tasks still queued are dropped: there is no loop left to run them.
+    MSG message;
+    while (::PeekMessageW(&message, window, run_task_message, run_task_message, PM_REMOVE) != 0)
+      delete reinterpret_cast<Task*>(message.lParam);
+    ::DestroyWindow(window);
+  }
+};
+
+class WebView2App final : public webview2::MainWindow {
+ public:
+  explicit WebView2App(const EngineRun& run)
+      : MainWindow(run.config.window, {.resized = [this](RECT client) { fit(client); },
+                                       .moved = [this] { moved(); },
+                                       .destroyed = [this] { destroyed(); }}),
+        run_(run),
+        origin_(app_origin(run.config.identity)) {}
+
+  // Starts the environment; everything else follows from its completion on the message loop.
+  Result<void> start();
+  // Why the app stopped, if it failed.
+  const std::optional<Error>& failure() const { return failure_; }
+
+  void toggle_devtools() override {
+    if (!view_) return;
+    ComPtr<ICoreWebView2Settings> settings;
+    if (SUCCEEDED(view_->get_Settings(settings.put()))) settings->put_AreDevToolsEnabled(TRUE);
+    view_->OpenDevToolsWindow();
+  }
+  void run_script(const std::string& script) override {
+    if (view_) view_->ExecuteScript(to_utf16(script).c_str(), nullptr);
+  }
+
+ private:
+  HRESULT on_environment(HRESULT result, ICoreWebView2Environment* environment);
+  HRESULT on_controller(HRESULT result, ICoreWebView2Controller* controller);
+  HRESULT on_resource(ICoreWebView2WebResourceRequestedEventArgs* args);
+  HRESULT on_message(ICoreWebView2WebMessageReceivedEventArgs* args);
+  void configure();
+  void stop(Error error);
+  void fit(RECT client) {
+    if (controller_) controller_->put_Bounds(client);
+  }
+  void moved() {
+    if (controller_) controller_->NotifyParentWindowPositionChanged();
+  }
+  void destroyed() {
+    if (controller_) controller_->Close();
+    controller_.reset();
+    view_.reset();
+    ::PostQuitMessage(0);
+  }
+  std::string current_origin() const {
+    CoText source;
+    if (!view_ || FAILED(view_->get_Source(source.put()))) return {};
+    return origin_of(to_utf8_lossy(source.view()));
+  }
+
+  const EngineRun& run_;
+  std::string origin_;
+  std::unique_ptr<Router> router_;
+  std::optional<Error> failure_;
+  ComPtr<ICoreWebView2Environment> environment_;
+  ComPtr<ICoreWebView2Controller> controller_;
+  ComPtr<ICoreWebView2> view_;
+};
+
+void WebView2App::stop(Error error) {
+  if (!failure_) failure_ = std::move(error);
+  if (handle() != nullptr)
+    close();  // ends the loop through WM_DESTROY
+  else
+    ::PostQuitMessage(0);
+}
+
+Result<void> WebView2App::start() {
+  auto done = Handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT, ICoreWebView2Environment*>::make(
+      IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+      [this](HRESULT result, ICoreWebView2Environment* environment) { return on_environment(result, environment); });
+  return webview2::create_environment(run_.data_dir, done.get());
+}
+
+HRESULT WebView2App::on_environment(HRESULT result, ICoreWebView2Environment* environment) {
+  if (FAILED(result) || environment == nullptr) {
+    stop(Error{"no usable WebView2 runtime: " + hresult_text(FAILED(result) ? result : E_POINTER)});
+    return S_OK;
+  }
+  environment_ = ComPtr<ICoreWebView2Environment>::share(environment);
+  // The window appears only once there is a runtime to fill it.
+  if (auto opened = open(); !opened) {
+    stop(std::move(opened.error()));
+    return S_OK;
+  }
+  auto done = Handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT, ICoreWebView2Controller*>::make(
+      IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+      [this](HRESULT created, ICoreWebView2Controller* controller) { return on_controller(created, controller); });
+  if (const HRESULT asked = environment_->CreateCoreWebView2Controller(handle(), done.get()); FAILED(asked))
+    stop(Error{"cannot create the web view: " + hresult_text(asked)});
+  return S_OK;
+}
+
+HRESULT WebView2App::on_controller(HRESULT result, ICoreWebView2Controller* controller) {
+  if (FAILED(result) || controller == nullptr) {
+    stop(Error{"cannot create the web view: " + hresult_text(FAILED(result) ? result : E_POINTER)});
+    return S_OK;
+  }
+  if (handle() == nullptr) return S_OK;  // the window was closed while the web view was made
+  controller_ = ComPtr<ICoreWebView2Controller>::share(controller);
+  if (FAILED(controller_->get_CoreWebView2(view_.put())) || !view_) {
+    stop(Error{"the web view has no page"});
+    return S_OK;
+  }
+  configure();
+  fit(client_rect());
+  const std::wstring start = to_utf16(origin_ + run_.config.window.start_path);
+  if (const HRESULT navigated = view_->Navigate(start.c_str()); FAILED(navigated))
+    stop(Error{"cannot load the start page: " + hresult_text(navigated)});
+  return S_OK;
+}
+
+void WebView2App::configure() {
+  ComPtr<ICoreWebView2Settings> settings;
+  if (SUCCEEDED(view_->get_Settings(settings.put()))) {
+    settings->put_IsScriptEnabled(TRUE);
+    settings->put_IsWebMessageEnabled(TRUE);
+    settings->put_IsZoomControlEnabled(FALSE);
+    settings->put_AreDefaultContextMenusEnabled(TRUE);
+    settings->put_AreDevToolsEnabled(FALSE);
+  }
+  // Files dropped on the window reach the page as its own drop events.
+  if (auto dropping = controller_.as<ICoreWebView2Controller4>(IID_ICoreWebView2Controller4))
+    dropping->put_AllowExternalDrop(TRUE);
+
+  router_ = run_.make_router(*this);
+  std::vector<std::string> scripts{ipc_page_script(post_message)};
+  for (std::string& script : router_->page_scripts()) scripts.push_back(std::move(script));
+  for (const std::string& script : scripts) view_->AddScriptToExecuteOnDocumentCreated(to_utf16(script).c_str(), nullptr);
+
+  EventRegistrationToken token{};
+  const std::wstring filter = to_utf16(origin_ + "/*");
+  view_->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+  view_->add_WebResourceRequested(
+      Handler<ICoreWebView2WebResourceRequestedEventHandler, ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs*>::make(
+          IID_ICoreWebView2WebResourceRequestedEventHandler,
+          [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) { return on_resource(args); })
+          .get(),
+      &token);
+  view_->add_WebMessageReceived(
+      Handler<ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs*>::make(
+          IID_ICoreWebView2WebMessageReceivedEventHandler,
+          [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) { return on_message(args); })
+          .get(),
+      &token);
+  // The app has one window: a page asking for another gets none.
+  view_->add_NewWindowRequested(
+      Handler<ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs*>::make(
+          IID_ICoreWebView2NewWindowRequestedEventHandler,
+          [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) { return args->put_Handled(TRUE); })
+          .get(),
+      &token);
+  // A page closing itself closes the window, which ends the app.
+  view_->add_WindowCloseRequested(
+      Handler<ICoreWebView2WindowCloseRequestedEventHandler, ICoreWebView2*, IUnknown*>::make(
+          IID_ICoreWebView2WindowCloseRequestedEventHandler,
+          [this](ICoreWebView2*, IUnknown*) {
+            close();
+            return S_OK;
+          })
+          .get(),
+      &token);
+}
+
+HRESULT WebView2App::on_resource(ICoreWebView2WebResourceRequestedEventArgs* args) {
+  ComPtr<ICoreWebView2WebResourceRequest> request;
+  CoText uri;
+  if (FAILED(args->get_Request(request.put())) || FAILED(request->get_Uri(uri.put()))) return S_OK;
+  const AssetResponse answer = asset_response(run_.config, origin_, to_utf8_lossy(uri.view()));
+
+  std::string headers;
+  for (const auto& [name, value] : answer.headers) headers += name + ": " + value + "\r\n";
+  ComPtr<IStream> body = ComPtr<IStream>::adopt(::SHCreateMemStream(reinterpret_cast<const BYTE*>(answer.body.data()),
+                                                                     static_cast<UINT>(answer.body.size())));
+  ComPtr<ICoreWebView2WebResourceResponse> response;
+  if (SUCCEEDED(environment_->CreateWebResourceResponse(body.get(), answer.status, to_utf16(answer.reason).c_str(),
+                                                        to_utf16(headers).c_str(), response.put())))
+    args->put_Response(response.get());
+  return S_OK;
+}
+
+HRESULT WebView2App::on_message(ICoreWebView2WebMessageReceivedEventArgs* args) {
+  CoText source;
+  CoText json;
+  if (FAILED(args->get_Source(source.put())) || FAILED(args->get_WebMessageAsJson(json.put()))) return S_OK;
+  const Json envelope = Json::parse(to_utf8_lossy(json.view()), nullptr, /*allow_exceptions=*/false);
+  if (!envelope.is_object() || !envelope.contains("id") || !envelope["id"].is_number_integer()) return S_OK;
+  const Json id = envelope["id"];
+
+  // The caller is known by the address of the document that sent the message.
+  const Caller caller{.window_label = run_.config.window.label, .origin = origin_of(to_utf8_lossy(source.view()))};
+  auto answer = [this, id, origin = caller.origin](Reply reply) {
+    // A reply goes only to the document of the origin that asked; after a navigation elsewhere
+    // it is dropped rather than shown to another site.
+    if (!view_ || current_origin() != origin) return;
+    const Json out = {{"id", id}, {"reply", encode_reply(reply)}};
+    view_->PostWebMessageAsJson(to_utf16(out.dump(-1, ' ', false, Json::error_handler_t::replace)).c_str());
+  };
+  const auto message = envelope.find("message");
+  if (message == envelope.end() || !message->is_string()) {
+    answer(Reply(std::unexpected("a call must be one JSON text")));
+    return S_OK;
+  }
+  auto request = parse_request(message->get<std::string>());
+  if (!request) {
+    answer(Reply(std::unexpected(request.error().text)));
+    return S_OK;
+  }
+  router_->route(request->command, request->args, caller, answer);
+  return S_OK;
+}
+
+}  // namespace
+
+void post_to_main_thread(std::function<void()> task) {
+  auto owned = std::make_unique<Task>(std::move(task));
+  HWND window = task_window.load();
+  if (window != nullptr && ::PostMessageW(window, run_task_message, 0, reinterpret_cast<LPARAM>(owned.get())) != 0)
+    owned.release();  // the task window owns it now
+}
+
+std::string app_origin(const Identity& identity) { return "http://" + text::ascii_lower(identity.product_name) + ".localhost"; }
+
+Result<void> run_engine(const EngineRun& run) {
+  if (const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); FAILED(com))
+    return fail("cannot start COM: " + hresult_text(com));
+  TaskWindow tasks;
+  if (auto opened = tasks.open(); !opened) return opened;
+  {
+    WebView2App app(run);
+    if (auto started = app.start(); !started) return started;
+    MSG message;
+    while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+      ::TranslateMessage(&message);
+      ::DispatchMessageW(&message);
+    }
+    if (app.failure()) return std::unexpected(*app.failure());
+  }
+  return {};
+}
+
+}  // namespace lv::webview

@@ -1,0 +1,78 @@
+#include "desktop/win32/watched_run.hpp"
+
+#include <set>
+#include <thread>
+
+#include "platform/win32/handle.hpp"
+
+namespace lv::testing {
+
+namespace {
+
+using platform::win32::Handle;
+
+struct Watch {
+  DWORD process_id;
+  std::set<HWND> seen;
+};
+
+BOOL CALLBACK note_window(HWND window, LPARAM context) {
+  auto* watch = reinterpret_cast<Watch*>(context);
+  DWORD owner = 0;
+  ::GetWindowThreadProcessId(window, &owner);
+  if (owner == watch->process_id && ::IsWindowVisible(window) != 0) watch->seen.insert(window);
+  return TRUE;
+}
+
+}  // namespace
+
+WatchedRun run_watched(const std::filesystem::path& program, const std::wstring& arguments, DWORD timeout_ms) {
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE read_end = nullptr;
+  HANDLE write_end = nullptr;
+  if (::CreatePipe(&read_end, &write_end, &inheritable, 0) == 0) return {.exit_code = ~0UL};
+  Handle reader(read_end);
+  Handle writer(write_end);
+  ::SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+  Handle nothing(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                               OPEN_EXISTING, 0, nullptr));
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = nothing.get();
+  startup.hStdOutput = nothing.get();
+  startup.hStdError = writer.get();
+  std::wstring command_line = L"\"" + program.native() + L"\" " + arguments;
+  PROCESS_INFORMATION started{};
+  if (::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                       &started) == 0)
+    return {.exit_code = ~0UL};
+  Handle process(started.hProcess);
+  Handle thread(started.hThread);
+  writer.reset();  // the child holds the only write end now, so reading ends when it does
+
+  WatchedRun run;
+  std::thread drain([&] {
+    char chunk[4096];
+    DWORD got = 0;
+    while (::ReadFile(reader.get(), chunk, sizeof chunk, &got, nullptr) != 0 && got > 0) run.error_output.append(chunk, got);
+  });
+
+  Watch watch{.process_id = started.dwProcessId, .seen = {}};
+  const ULONGLONG deadline = ::GetTickCount64() + timeout_ms;
+  while (::WaitForSingleObject(process.get(), 5) == WAIT_TIMEOUT) {
+    ::EnumWindows(note_window, reinterpret_cast<LPARAM>(&watch));
+    if (::GetTickCount64() > deadline) {
+      run.timed_out = true;
+      ::TerminateProcess(process.get(), 1);
+      ::WaitForSingleObject(process.get(), INFINITE);
+    }
+  }
+  drain.join();
+  ::GetExitCodeProcess(process.get(), &run.exit_code);
+  run.windows_seen = static_cast<int>(watch.seen.size());
+  return run;
+}
+
+}  // namespace lv::testing

@@ -1,0 +1,19 @@
+#pragma once
+// Starts a program as the desktop would and watches, while it runs, whether it shows a window.
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+
+namespace lv::testing {
+
+struct WatchedRun {
+  DWORD exit_code = 0;
+  std::string error_output;  // what the program wrote to standard error
+  int windows_seen = 0;      // distinct visible top-level windows of the process
+  bool timed_out = false;    // then the program was ended by the watch
+};
+
+WatchedRun run_watched(const std::filesystem::path& program, const std::wstring& arguments, DWORD timeout_ms);
+
+}  // namespace lv::testing
