@@ -7,6 +7,7 @@
 #include "shell/content_policy.hpp"
 #include "shell/identity.hpp"
 #include "shell/page_permissions.hpp"
+#include "shell/window_icon.hpp"
 #include "shell/window_settings.hpp"
 
 namespace lv::shell {
@@ -20,7 +21,8 @@ AppContext build_app_context() {
           .window = main_window(),
           .permissions = page_permissions(),
           .content_policy = content_policy(built_connect_sources(), hashes),
-          .assets = [table](std::string_view path) { return table->lookup(path); }};
+          .assets = [table](std::string_view path) { return table->lookup(path); },
+          .default_window_icon = {.side = window_icon_side, .rgba = default_window_icon()}};
 }
 
 }  // namespace lv::shell

@@ -1,7 +1,9 @@
 #pragma once
 // Everything the shell needs to run an application, fixed before the event loop starts.
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -41,12 +43,19 @@ struct Asset {
 // Resolves a URL path ("/", "/index.html", "/assets/x.js") to the file served for it.
 using AssetResolver = std::function<std::optional<Asset>(std::string_view path)>;
 
+// A square window icon: side x side pixels, four bytes (R, G, B, A) a pixel, rows top to bottom.
+struct WindowIcon {
+  int side = 0;
+  std::span<const std::uint8_t> rgba;  // lives as long as the program (built in)
+};
+
 struct AppConfig {
   Identity identity;
   WindowSettings window;
   PermissionTable permissions;
   std::string content_policy;  // sent with every HTML document
   AssetResolver assets;
+  WindowIcon default_window_icon;  // no icon of our own when empty
 };
 
 }  // namespace lv::webview

@@ -74,6 +74,22 @@ def png_bytes(width, height):
     return out.getvalue()
 
 
+def window_icons(display, title):
+    """The _NET_WM_ICON of each top-level window with that title: [width, height, ARGB pixels...]."""
+    tree = subprocess.run(["xwininfo", "-display", display, "-root", "-tree"], check=True, capture_output=True,
+                          text=True).stdout
+    icons = []
+    for line in tree.splitlines():
+        fields = line.split()
+        if len(fields) < 2 or fields[1] != f'"{title}":':
+            continue
+        prop = subprocess.run(["xprop", "-display", display, "-id", fields[0], "-notype", "32c", "_NET_WM_ICON"],
+                              check=True, capture_output=True, text=True).stdout
+        if "=" in prop:
+            icons.append([int(value) for value in prop.split("=", 1)[1].replace(",", " ").split()])
+    return icons
+
+
 def script_hashes(dist):
     hashes = set()
     for folder, _, files in os.walk(dist):
@@ -136,6 +152,12 @@ class MainWindow(unittest.TestCase):
             "const s = document.createElement('script'); s.textContent = 'window.inlineRan = true;';"
             "document.head.appendChild(s); setTimeout(() => done(window.inlineRan === true), 200);")
         self.assertFalse(ran)
+
+    def test_window_carries_the_built_in_icon(self):
+        with open(OPTIONS.icon, "rb") as raw:
+            rgba = raw.read()
+        pixels = [a << 24 | r << 16 | g << 8 | b for r, g, b, a in zip(*[iter(rgba)] * 4)]
+        self.assertEqual(window_icons(self.display.name, "Lumenvale"), [[32, 32] + pixels])
 
     def test_fetch_outside_connect_src_is_blocked(self):
         self.open()
@@ -471,6 +493,7 @@ def main():
     parser.add_argument("--app", required=True)
     parser.add_argument("--dist", required=True)
     parser.add_argument("--out", required=True)
+    parser.add_argument("--icon", required=True, help="the window icon as raw 32 x 32 RGBA")
     OPTIONS, rest = parser.parse_known_args()
     os.makedirs(OPTIONS.out, exist_ok=True)
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)

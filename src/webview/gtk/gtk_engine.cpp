@@ -28,6 +28,18 @@ constexpr std::string_view post_message =
 
 std::string scheme_of(const Identity& identity) { return text::ascii_lower(identity.product_name); }
 
+// The icon as a pixbuf over the built-in bytes (no copy); null unless the bytes fill the square.
+GdkPixbuf* icon_pixbuf(const WindowIcon& icon) {
+  constexpr std::size_t bytes_per_pixel = 4;
+  const auto side = static_cast<std::size_t>(icon.side);
+  if (icon.side <= 0 || icon.rgba.size() != side * side * bytes_per_pixel) return nullptr;
+  GBytes* pixels = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, icon.side, icon.side,
+                                                static_cast<int>(side * bytes_per_pixel));
+  g_bytes_unref(pixels);
+  return pixbuf;
+}
+
 class GtkApp final : public WindowQueries {
  public:
   explicit GtkApp(const EngineRun& run) : run_(run), origin_(app_origin(run.config.identity)) {}
@@ -300,6 +312,10 @@ Result<void> GtkApp::open() {
   gtk_window_set_default_size(GTK_WINDOW(window_), w.inner_size.width, w.inner_size.height);
   gtk_window_set_resizable(GTK_WINDOW(window_), w.resizable);
   gtk_window_set_decorated(GTK_WINDOW(window_), w.decorated);
+  if (GdkPixbuf* icon = icon_pixbuf(config.default_window_icon); icon != nullptr) {
+    gtk_window_set_icon(GTK_WINDOW(window_), icon);
+    g_object_unref(icon);
+  }
   GdkGeometry hints{};
   hints.min_width = w.min_inner_size.width;
   hints.min_height = w.min_inner_size.height;
