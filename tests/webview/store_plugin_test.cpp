@@ -154,7 +154,11 @@ TEST(StoreName, ConfinedToTheFolder) {
                         Case{"a\\b.json", "/data/app/a/b.json"}, Case{"..", ""}, Case{"../x.json", ""},
                         Case{"a/../../x", ""}, Case{"a/./b", ""}, Case{"/etc/passwd", ""}, Case{"\\x", ""},
                         Case{"C:\\x.json", ""}, Case{"", ""}, Case{"a//b", ""}, Case{"a/", ""},
-                        Case{std::string_view("a\0b", 3), ""}}) {
+                        Case{std::string_view("a\0b", 3), ""}, Case{"CON", ""}, Case{"a/nul.json", ""},
+                        Case{"Com1.json", ""}, Case{"lpt9", ""}, Case{"a?.json", ""}, Case{"a*", ""},
+                        Case{"a<b>", ""}, Case{"a|b", ""}, Case{"\"a\"", ""}, Case{"a\tb", ""}, Case{"a.", ""},
+                        Case{"a /b", ""}, Case{"console.json", "/data/app/console.json"},
+                        Case{"com10.json", "/data/app/com10.json"}, Case{".hidden", "/data/app/.hidden"}}) {
     auto file = store_file(folder, c.name);
     if (c.file.empty())
       EXPECT_FALSE(file) << c.name;

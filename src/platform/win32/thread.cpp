@@ -40,8 +40,8 @@ DWORD WINAPI start(void* arg) {
 
 Result<void> run_on_thread(const std::string& name, std::size_t stack_size, std::function<void()> work) {
   Task task{win32::to_utf16(name), std::move(work)};
-  // Without the flag the size would only be committed up front, and the reservation stay the
-  // executable's default.
+  // As a reservation the stack takes memory only as it is used; without the flag the whole size
+  // would be committed when the thread starts.
   const win32::Handle thread(::CreateThread(nullptr, stack_size, start, &task, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
   if (!thread) return fail(os_error_text(static_cast<int>(::GetLastError())));
   // The task lives on this stack, so this returns only once the thread has ended.
