@@ -17,12 +17,14 @@ function(lv_add_windows_resources target)
 endfunction()
 
 # lv_add_resource_test(<target>): a test, run on the build machine, that reads the resources back
-# from <target>'s executable and compares them with the committed icons and the project version.
+# from <target>'s executable and compares them with the committed icons and the project version,
+# and checks that a WIN32_EXECUTABLE asks for the GUI subsystem and any other for the console.
 function(lv_add_resource_test target)
   if(NOT BUILD_TESTING)
     return()
   endif()
   add_test(NAME ${target}_resources
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/resources/exe_resources_test.py"
-      --exe $<TARGET_FILE:${target}> --icons "${PROJECT_SOURCE_DIR}/icons" --version "${PROJECT_VERSION}")
+      --exe $<TARGET_FILE:${target}> --icons "${PROJECT_SOURCE_DIR}/icons" --version "${PROJECT_VERSION}"
+      --subsystem $<IF:$<BOOL:$<TARGET_PROPERTY:${target},WIN32_EXECUTABLE>>,gui,console>)
 endfunction()

@@ -1,6 +1,7 @@
 """Reads the resources back from a built Windows executable: the version block, the icon group
-and its images, and the manifest.
-   /usr/bin/python3 exe_resources_test.py --exe <program.exe> --icons <icons folder> --version <x.y.z>"""
+and its images, and the manifest; and the subsystem it asks for.
+   /usr/bin/python3 exe_resources_test.py --exe <program.exe> --icons <icons folder> --version <x.y.z>
+                                          --subsystem gui|console"""
 import argparse
 import os
 import sys
@@ -8,7 +9,7 @@ import unittest
 import xml.etree.ElementTree as ET
 
 from pe_resources import (RT_GROUP_ICON, RT_ICON, RT_MANIFEST, RT_VERSION, fixed_versions, icon_group,
-                          parse_version_node, read_resources)
+                          parse_version_node, read_resources, subsystem)
 
 OPTIONS = None
 
@@ -33,7 +34,11 @@ class ExecutableResources(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         with open(OPTIONS.exe, "rb") as exe:
-            cls.resources = read_resources(exe.read())
+            cls.image = exe.read()
+        cls.resources = read_resources(cls.image)
+
+    def test_subsystem(self):
+        self.assertEqual(subsystem(self.image), OPTIONS.subsystem)
 
     def test_version_block_is_language_neutral_with_the_project_version(self):
         (_, _, language), data = one(self.resources, RT_VERSION, 1)
@@ -92,5 +97,6 @@ if __name__ == "__main__":
     parser.add_argument("--exe", required=True)
     parser.add_argument("--icons", required=True)
     parser.add_argument("--version", required=True)
+    parser.add_argument("--subsystem", required=True, choices=("gui", "console"))
     OPTIONS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)

@@ -19,6 +19,18 @@ def _unpack(fmt, data, offset):
     return struct.unpack_from(fmt, data, offset)
 
 
+SUBSYSTEMS = {2: "gui", 3: "console"}
+
+
+def subsystem(image):
+    """The subsystem the executable asks Windows for: "gui", "console" or the number."""
+    (pe,) = _unpack("<I", image, 0x3C)
+    if image[:2] != b"MZ" or image[pe:pe + 4] != b"PE\0\0":
+        raise FormatError("not a PE executable")
+    (value,) = _unpack("<H", image, pe + 24 + 68)  # the same place in 32- and 64-bit headers
+    return SUBSYSTEMS.get(value, value)
+
+
 def read_resources(image):
     """Every resource of the executable: {(type, name, language): bytes}. Types and names are
     numbers, or strings where the executable names them."""
