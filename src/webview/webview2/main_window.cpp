@@ -2,6 +2,8 @@
 
 #include <shellscalingapi.h>
 
+#include <algorithm>
+
 #include "platform/platform.hpp"
 #include "platform/win32/utf16.hpp"
 
@@ -73,18 +75,16 @@ Result<void> MainWindow::open() {
   if (::RegisterClassExW(&type) == 0 && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
     return fail("cannot register the window class: " + platform::os_error_text(static_cast<int>(::GetLastError())));
 
-  // The size is first reckoned for the system's DPI; the system then places the window, perhaps
-  // on a monitor of another DPI, for which it is sized again before it is shown.
-  const UINT system_dpi = ::GetDpiForSystem();
-  const SIZE outer = outer_for(settings_.inner_size, system_dpi);
+  // The system places the window, perhaps on a monitor of another DPI than the system's, and while
+  // creating it caps it at the screen's size before this object hears of it (the size limits are
+  // asked before WM_NCCREATE). So it is sized once more, for its own monitor, before it is shown.
+  const SIZE outer = outer_for(settings_.inner_size, ::GetDpiForSystem());
   window_ = ::CreateWindowExW(0, class_name, to_utf16(settings_.title).c_str(), window_style(settings_), CW_USEDEFAULT,
                               CW_USEDEFAULT, outer.cx, outer.cy, nullptr, nullptr, instance, this);
   if (window_ == nullptr)
     return fail("cannot create the main window: " + platform::os_error_text(static_cast<int>(::GetLastError())));
-  if (const UINT dpi = ::GetDpiForWindow(window_); dpi != system_dpi) {
-    const SIZE resized = outer_for(settings_.inner_size, dpi);
-    ::SetWindowPos(window_, nullptr, 0, 0, resized.cx, resized.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  }
+  const SIZE sized = outer_for(settings_.inner_size, ::GetDpiForWindow(window_));
+  ::SetWindowPos(window_, nullptr, 0, 0, sized.cx, sized.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   ::ShowWindow(window_, SW_SHOWNORMAL);
   ::SetForegroundWindow(window_);
   return {};
@@ -104,9 +104,14 @@ LRESULT CALLBACK MainWindow::procedure(HWND window, UINT message, WPARAM wparam,
 LRESULT MainWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_GETMINMAXINFO: {
-      const SIZE least = outer_for(settings_.min_inner_size, ::GetDpiForWindow(window_));
+      const UINT dpi = ::GetDpiForWindow(window_);
+      const SIZE least = outer_for(settings_.min_inner_size, dpi);
       auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
       limits->ptMinTrackSize = {least.cx, least.cy};
+      // The system would cap a window at the screen's size; on a screen smaller than the window's
+      // size the window keeps that size instead of being shrunk to fit.
+      const SIZE wanted = outer_for(settings_.inner_size, dpi);
+      limits->ptMaxTrackSize = {std::max(limits->ptMaxTrackSize.x, wanted.cx), std::max(limits->ptMaxTrackSize.y, wanted.cy)};
       return 0;
     }
     case WM_DPICHANGED: {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "desktop/win32/watched_run.hpp"
@@ -26,6 +27,7 @@ struct StartCase {
   const wchar_t* arguments;
   bool loader_beside;      // run the built program, with WebView2Loader.dll beside it
   std::string_view cause;  // what the message says after the stop message
+  friend void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class AppStart : public ::testing::TestWithParam<StartCase> {};

@@ -24,25 +24,55 @@ BOOL CALLBACK note_window(HWND window, LPARAM context) {
   return TRUE;
 }
 
+// A pipe whose write end a child inherits; its reader collects what the child writes.
+class Capture {
+ public:
+  Capture() {
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE read_end = nullptr;
+    HANDLE write_end = nullptr;
+    if (::CreatePipe(&read_end, &write_end, &inheritable, 0) == 0) return;
+    reader_ = Handle(read_end);
+    writer_ = Handle(write_end);
+    ::SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+  }
+  HANDLE child_end() const { return writer_.get(); }
+  // Once the child holds the only write end, reading ends when the child does.
+  void start() {
+    writer_.reset();
+    drain_ = std::thread([this] {
+      char chunk[4096];
+      DWORD got = 0;
+      while (::ReadFile(reader_.get(), chunk, sizeof chunk, &got, nullptr) != 0 && got > 0) text_.append(chunk, got);
+    });
+  }
+  std::string finish() {
+    if (drain_.joinable()) drain_.join();
+    return std::move(text_);
+  }
+
+ private:
+  Handle reader_;
+  Handle writer_;
+  std::thread drain_;
+  std::string text_;
+};
+
 }  // namespace
 
 WatchedRun run_watched(const std::filesystem::path& program, const std::wstring& arguments, DWORD timeout_ms) {
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  HANDLE read_end = nullptr;
-  HANDLE write_end = nullptr;
-  if (::CreatePipe(&read_end, &write_end, &inheritable, 0) == 0) return {.exit_code = ~0UL};
-  Handle reader(read_end);
-  Handle writer(write_end);
-  ::SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
-  Handle nothing(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
-                               OPEN_EXISTING, 0, nullptr));
+  Handle nothing(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0,
+                               nullptr));
+  Capture output;
+  Capture errors;
 
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = nothing.get();
-  startup.hStdOutput = nothing.get();
-  startup.hStdError = writer.get();
+  startup.hStdOutput = output.child_end();
+  startup.hStdError = errors.child_end();
   std::wstring command_line = L"\"" + program.native() + L"\" " + arguments;
   PROCESS_INFORMATION started{};
   if (::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
@@ -50,15 +80,10 @@ WatchedRun run_watched(const std::filesystem::path& program, const std::wstring&
     return {.exit_code = ~0UL};
   Handle process(started.hProcess);
   Handle thread(started.hThread);
-  writer.reset();  // the child holds the only write end now, so reading ends when it does
+  output.start();
+  errors.start();
 
   WatchedRun run;
-  std::thread drain([&] {
-    char chunk[4096];
-    DWORD got = 0;
-    while (::ReadFile(reader.get(), chunk, sizeof chunk, &got, nullptr) != 0 && got > 0) run.error_output.append(chunk, got);
-  });
-
   Watch watch{.process_id = started.dwProcessId, .seen = {}};
   const ULONGLONG deadline = ::GetTickCount64() + timeout_ms;
   while (::WaitForSingleObject(process.get(), 5) == WAIT_TIMEOUT) {
@@ -69,7 +94,8 @@ WatchedRun run_watched(const std::filesystem::path& program, const std::wstring&
       ::WaitForSingleObject(process.get(), INFINITE);
     }
   }
-  drain.join();
+  run.output = output.finish();
+  run.error_output = errors.finish();
   ::GetExitCodeProcess(process.get(), &run.exit_code);
   run.windows_seen = static_cast<int>(watch.seen.size());
   return run;

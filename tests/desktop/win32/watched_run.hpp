@@ -9,7 +9,8 @@ namespace lv::testing {
 
 struct WatchedRun {
   DWORD exit_code = 0;
-  std::string error_output;  // what the program wrote to standard error
+  std::string output;        // what the program wrote to standard output
+  std::string error_output;  // and to standard error
   int windows_seen = 0;      // distinct visible top-level windows of the process
   bool timed_out = false;    // then the program was ended by the watch
 };

@@ -6,6 +6,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 
 namespace lv::testing {
 
@@ -32,44 +33,57 @@ class ScopedVariable {
   std::optional<std::wstring> old_;
 };
 
-// Points a per-user shell folder (a value of HKCU's "User Shell Folders" key, such as
-// "Local AppData") at another folder; the old value comes back at the end of the scope.
-class ScopedUserShellFolder {
+// Sets a value under HKEY_CURRENT_USER; the old value, or its absence, comes back at the end of
+// the scope. `data` is the value's bytes as the registry stores them.
+class ScopedUserRegistryValue {
  public:
-  ScopedUserShellFolder(std::wstring value_name, const std::filesystem::path& folder) : name_(std::move(value_name)) {
+  ScopedUserRegistryValue(const wchar_t* key_path, std::wstring name, DWORD type, const std::string& data)
+      : name_(std::move(name)) {
     ::RegCreateKeyExW(HKEY_CURRENT_USER, key_path, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key_,
                       nullptr);
-    std::wstring old(32768, L'\0');
-    DWORD bytes = static_cast<DWORD>(old.size() * sizeof(wchar_t));
-    if (::RegQueryValueExW(key_, name_.c_str(), nullptr, &old_type_, reinterpret_cast<BYTE*>(old.data()), &bytes) ==
+    DWORD old_type = REG_NONE;
+    std::string old(65536, '\0');
+    auto bytes = static_cast<DWORD>(old.size());
+    if (::RegQueryValueExW(key_, name_.c_str(), nullptr, &old_type, reinterpret_cast<BYTE*>(old.data()), &bytes) ==
         ERROR_SUCCESS) {
-      old.resize(bytes / sizeof(wchar_t));
-      old_ = std::move(old);
+      old.resize(bytes);
+      old_ = {old_type, std::move(old)};
     }
-    set(REG_EXPAND_SZ, folder.native() + L'\0');
+    set(type, data);
   }
-  ScopedUserShellFolder(const ScopedUserShellFolder&) = delete;
-  ScopedUserShellFolder& operator=(const ScopedUserShellFolder&) = delete;
-  ~ScopedUserShellFolder() {
+  ScopedUserRegistryValue(const ScopedUserRegistryValue&) = delete;
+  ScopedUserRegistryValue& operator=(const ScopedUserRegistryValue&) = delete;
+  ~ScopedUserRegistryValue() {
     if (old_)
-      set(old_type_, *old_);
+      set(old_->first, old_->second);
     else
       ::RegDeleteValueW(key_, name_.c_str());
     ::RegCloseKey(key_);
   }
 
  private:
-  static constexpr const wchar_t* key_path = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
-  // `data` holds its terminating nul, as the registry stores it.
-  void set(DWORD type, const std::wstring& data) {
+  void set(DWORD type, const std::string& data) {
     ::RegSetValueExW(key_, name_.c_str(), 0, type, reinterpret_cast<const BYTE*>(data.data()),
-                     static_cast<DWORD>(data.size() * sizeof(wchar_t)));
+                     static_cast<DWORD>(data.size()));
   }
 
   std::wstring name_;
   HKEY key_ = nullptr;
-  DWORD old_type_ = REG_EXPAND_SZ;
-  std::optional<std::wstring> old_;
+  std::optional<std::pair<DWORD, std::string>> old_;
+};
+
+// Points a per-user shell folder (a value of HKCU's "User Shell Folders" key, such as
+// "Local AppData") at another folder.
+class ScopedUserShellFolder : public ScopedUserRegistryValue {
+ public:
+  ScopedUserShellFolder(std::wstring value_name, const std::filesystem::path& folder)
+      : ScopedUserRegistryValue(L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders",
+                                std::move(value_name), REG_EXPAND_SZ, text_bytes(folder.native())) {}
+
+ private:
+  static std::string text_bytes(const std::wstring& text) {
+    return {reinterpret_cast<const char*>(text.c_str()), (text.size() + 1) * sizeof(wchar_t)};  // with its nul
+  }
 };
 
 // A fresh folder under the system's temporary folder, removed with its contents at the end.
