@@ -290,9 +290,9 @@ std::string app_origin(const Identity& identity) { return "http://" + text::asci
 Result<void> run_engine(const EngineRun& run) {
   if (const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); FAILED(com))
     return fail("cannot start COM: " + hresult_text(com));
-  TaskWindow tasks;
-  if (auto opened = tasks.open(); !opened) return opened;
-  {
+  const Result<void> ran = [&run]() -> Result<void> {
+    TaskWindow tasks;
+    if (auto opened = tasks.open(); !opened) return opened;
     WebView2App app(run);
     if (auto started = app.start(); !started) return started;
     MSG message;
@@ -301,8 +301,10 @@ Result<void> run_engine(const EngineRun& run) {
       ::DispatchMessageW(&message);
     }
     if (app.failure()) return std::unexpected(*app.failure());
-  }
-  return {};
+    return {};
+  }();
+  ::CoUninitialize();  // every COM object of the app is released by now
+  return ran;
 }
 
 }  // namespace lv::webview
