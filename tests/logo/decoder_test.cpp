@@ -33,6 +33,7 @@ struct DecodeCase {
   int bits;
   std::uint32_t width, height;
   std::vector<unsigned> first_pixel;  // the samples of the top-left pixel
+  friend void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.file; }
 };
 
 class DecodesAs : public ::testing::TestWithParam<DecodeCase> {};
@@ -139,6 +140,7 @@ TEST(ImageDecoder, AResampledPngKeepsItsEdge) {
 struct FailureCase {
   const char* file;
   const char* text;  // the whole text, or its start when it ends in "..."
+  friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.file; }
 };
 
 class FailsWith : public ::testing::TestWithParam<FailureCase> {};

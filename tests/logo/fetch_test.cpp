@@ -65,6 +65,7 @@ std::string path_test_name(const ::testing::TestParamInfo<Case>& case_info) {
 struct ServedCase {
   const char* path;
   std::string_view text;
+  friend void PrintTo(const ServedCase& c, std::ostream* os) { *os << c.path; }
 };
 
 class ServedLogo : public ::testing::TestWithParam<ServedCase> {};
@@ -98,6 +99,7 @@ struct FailedCase {
   const char* path;
   const char* text;  // "{url}" stands for the server's address of `url_path`
   const char* url_path = nullptr;
+  friend void PrintTo(const FailedCase& c, std::ostream* os) { *os << c.path; }
 };
 
 class FailedLogo : public ::testing::TestWithParam<FailedCase> {};
@@ -173,6 +175,7 @@ TEST(LogoFetch, TheAddressInATextIsTheNormalisedOne) {
 struct BuilderCase {
   const char* url;
   const char* text;
+  friend void PrintTo(const BuilderCase& c, std::ostream* os) { *os << c.url; }
 };
 
 class BuilderError : public ::testing::TestWithParam<BuilderCase> {};

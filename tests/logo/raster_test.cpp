@@ -46,6 +46,7 @@ struct DotCase {
   const char* name;
   DecodedImage image;
   bool black;
+  friend void PrintTo(const DotCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class OnePixelDot : public ::testing::TestWithParam<DotCase> {};
@@ -113,6 +114,7 @@ TEST(LogoRaster, AFullBoxImageIsNotResampledAndEveryPixelIsItsOwnDot) {
 struct SizeCase {
   std::uint32_t width, height;
   RasterSize expected;
+  friend void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.width << 'x' << c.height; }
 };
 
 class RasterSizes : public ::testing::TestWithParam<SizeCase> {};
