@@ -20,7 +20,7 @@ bash tools/win-deps.sh
 if webview2_sdk=$(bash tools/webview2-sdk.sh); then
   cmake --preset windows -DLV_WEBVIEW2_SDK="$webview2_sdk"
 else
-  echo "== windows build without lumenvale.exe: the WebView2 SDK could not be fetched (no NuGet source), so the WebView2 engine, lumenvale.exe and their tests are skipped"
+  echo "== windows build without lumenvale.exe: the WebView2 SDK could not be fetched (reason above), so the WebView2 engine, lumenvale.exe and their tests are skipped"
   cmake --preset windows -DLV_WEBVIEW2_SDK=
 fi
 cmake --build --preset windows
