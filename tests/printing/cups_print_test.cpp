@@ -253,6 +253,15 @@ class CupsPrinting : public ::testing::Test {
   std::optional<testing::ScopedEnv> cups_server;
   std::optional<testing::ScopedEnv> tmpdir;
 
+  // A case's text with each "ROOT" standing for this test's folder, where a command smuggled into
+  // a name would leave its mark.
+  std::string under_root(std::string text) const {
+    const std::string folder = root.path().string();
+    for (std::size_t at = text.find("ROOT"); at != std::string::npos; at = text.find("ROOT", at + folder.size()))
+      text.replace(at, 4, folder);
+    return text;
+  }
+
   void SetUp() override {
     cups = std::make_unique<PrivateCups>(root.path());
     ASSERT_TRUE(cups->ready()) << "cupsd did not start:\n" << cups->error_log();
@@ -322,8 +331,12 @@ TEST_F(CupsPrinting, ReceiptReachesThePrinterByteForByteAsOneJobNamedAfterTheJob
   EXPECT_EQ(printer.jobs_received(), 1U);
 }
 
-TEST_F(CupsPrinting, HostileJobNameIsOnlyTheJobsTitle) {
-  const std::string job = "'; $(touch " + (root.path() / "pwned").string() + ") `id` \u2018x\u2019 \"y\" & | ;";
+class CupsJobName : public CupsPrinting, public ::testing::WithParamInterface<testing::TextCase> {};
+
+// Whatever the job is called, the receipt prints and the name is only the job's title: nothing
+// in it runs.
+TEST_P(CupsJobName, IsOnlyTheJobsTitle) {
+  const std::string job = under_root(GetParam().value);
   const auto run = print(queue, "Hello", job);
   EXPECT_EQ(run.out, reply_ok(queue));
   const auto received = printer.wait_for_job(30s);
@@ -335,26 +348,16 @@ TEST_F(CupsPrinting, HostileJobNameIsOnlyTheJobsTitle) {
   EXPECT_FALSE(std::filesystem::exists(root.path() / "pwned"));
 }
 
-TEST_F(CupsPrinting, EmptyJobNameStillPrints) {
-  const auto run = print(queue, "Hello", "");
-  EXPECT_EQ(run.out, reply_ok(queue));
-  const auto received = printer.wait_for_job(30s);
-  ASSERT_TRUE(received) << cups->error_log();
-  EXPECT_EQ(*received, as_text(encode_receipt("Hello")));
-  const auto seen = wait_for_completed_job();
-  ASSERT_EQ(seen.size(), 1U);
-  EXPECT_EQ(seen[0].title, "");
-}
+INSTANTIATE_TEST_SUITE_P(Names, CupsJobName,
+                         ::testing::ValuesIn(std::vector<testing::TextCase>{
+                             {"'; $(touch ROOT/pwned) `id` \u2018x\u2019 \"y\" & | ;"}, {""}}));
 
 class CupsUnknownQueue : public CupsPrinting, public ::testing::WithParamInterface<testing::TextCase> {};
 
 // A name that is not a queue, however it is written, fails with the scheduler's own message and
 // never reaches the receipt printer, nor runs anything.
 TEST_P(CupsUnknownQueue, FailsWithTheSchedulersMessage) {
-  std::string name = GetParam().value;
-  for (std::size_t at = name.find("ROOT"); at != std::string::npos; at = name.find("ROOT", at))
-    name.replace(at, 4, root.path().string());
-  const auto run = print(name, "Hello", "Order 7");
+  const auto run = print(under_root(GetParam().value), "Hello", "Order 7");
   EXPECT_EQ(run.exit_code, 0U) << run.err;
   EXPECT_EQ(run.out, reply_failed("Print handoff failed: The printer or class does not exist."));
   EXPECT_TRUE(jobs().empty());
