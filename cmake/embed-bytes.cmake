@@ -1,4 +1,4 @@
-# Builds a file's bytes into lvcore, as a C++ function that returns them as a span.
+# Builds a file's bytes into a library, as a C++ function that returns them as a span.
 #
 # Included, this file defines lv_embed_bytes(); run as a script (cmake -P) by the build, it writes
 # the C++ source. One file for both, so the function always runs the script it came with.
@@ -22,10 +22,10 @@ endif()
 
 set(LV_EMBED_BYTES_SCRIPT "${CMAKE_CURRENT_LIST_FILE}")
 
-# lv_embed_bytes(<name> INPUT <file> HEADER <header> FUNCTION <qualified name> COMMENT <text>)
-# Rebuilt whenever the file changes.
-function(lv_embed_bytes name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "INPUT;HEADER;FUNCTION;COMMENT" "")
+# lv_embed_bytes(<target> <name> INPUT <file> HEADER <header> FUNCTION <qualified name> COMMENT <text>)
+# Called where <target> is made; rebuilt whenever the file changes.
+function(lv_embed_bytes target name)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "INPUT;HEADER;FUNCTION;COMMENT" "")
   set(source "${CMAKE_CURRENT_BINARY_DIR}/${name}_data.cpp")
   add_custom_command(OUTPUT "${source}"
     COMMAND ${CMAKE_COMMAND} -DINPUT=${arg_INPUT} -DOUTPUT=${source} -DHEADER=${arg_HEADER}
@@ -33,9 +33,5 @@ function(lv_embed_bytes name)
     DEPENDS "${arg_INPUT}" "${LV_EMBED_BYTES_SCRIPT}"
     COMMENT "${arg_COMMENT}"
     VERBATIM)
-  # lvcore is declared in src/, so a generated file from another directory needs a target of its own.
-  add_custom_target(lv_${name} DEPENDS "${source}")
-  add_dependencies(lvcore lv_${name})
-  set_source_files_properties("${source}" DIRECTORY "${PROJECT_SOURCE_DIR}/src" PROPERTIES GENERATED TRUE)
-  target_sources(lvcore PRIVATE "${source}")
+  target_sources(${target} PRIVATE "${source}")
 endfunction()

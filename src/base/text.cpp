@@ -143,4 +143,21 @@ std::size_t count_code_points(std::string_view s) {
   return n;
 }
 
+namespace {
+bool has_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+}  // namespace
+
+Result<void> refuse_nul_bytes(std::initializer_list<std::string_view> texts) {
+  for (const std::string_view text : texts)
+    if (has_nul(text)) return fail("nul byte found in provided data");
+  return {};
+}
+
+Result<void> refuse_nul_bytes(std::string_view first, std::span<const std::string> rest) {
+  if (auto clean = refuse_nul_bytes({first}); !clean) return clean;
+  for (const std::string& text : rest)
+    if (auto clean = refuse_nul_bytes({text}); !clean) return clean;
+  return {};
+}
+
 }  // namespace lv::text

@@ -1,9 +1,13 @@
 #pragma once
 // UTF-8 and character-class helpers shared by every layer.
 #include <cstddef>
+#include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+
+#include "base/error.hpp"
 
 namespace lv::text {
 
@@ -39,5 +43,10 @@ std::string ascii_lower(std::string_view text);
 
 // Number of code points (an invalid subpart counts as one).
 std::size_t count_code_points(std::string_view utf8);
+
+// Text bound for a system call that ends strings at a NUL byte is refused whole, with one message,
+// rather than cut short there.
+Result<void> refuse_nul_bytes(std::initializer_list<std::string_view> texts);
+Result<void> refuse_nul_bytes(std::string_view first, std::span<const std::string> rest);
 
 }  // namespace lv::text

@@ -2,13 +2,6 @@
 
 namespace lv::bridge {
 
-std::string to_string(const SemanticVersion& v) {
-  std::string text = std::to_string(v.major) + '.' + std::to_string(v.minor) + '.' + std::to_string(v.patch);
-  if (!v.pre_release.empty()) text += '-' + v.pre_release;
-  if (!v.build.empty()) text += '+' + v.build;
-  return text;
-}
-
 AppInfo app_info(const AppHandle& app, platform::Platform& platform) {
   // Kept exactly as set: blanks, capitals and the empty value included.
   std::string channel = platform.environment_variable(release_channel_variable).value_or("production");

@@ -12,15 +12,6 @@
 
 namespace lv::bridge {
 
-// A resolved value, or the rejection's message.
-using Reply = std::expected<Json, std::string>;
-
-// Answers a call exactly once.
-struct Responder {
-  std::function<void(Json)> resolve;
-  std::function<void(std::string)> reject;
-};
-
 // The logo operation: an address in, the logo raster text or one line of failure out.
 using LogoRasterizer = std::function<std::expected<std::string, std::string>(std::string_view url)>;
 

@@ -1,16 +1,12 @@
 #pragma once
 // The records that cross the command bridge, to and from JSON.
-#include <nlohmann/json.hpp>
-
 #include "base/error.hpp"
+#include "base/reply.hpp"
 #include "bridge/app_info.hpp"
 #include "bridge/printer_discovery.hpp"
 #include "printing/print_request.hpp"
 
 namespace lv::bridge {
-
-// Objects keep their keys in insertion order, so replies are written in the records' order.
-using Json = nlohmann::ordered_json;
 
 // Every key is written, absent optional values as null, in the records' own key order.
 Json to_json(const AppInfo& info);

@@ -30,8 +30,8 @@ std::string read_all(std::istream& in) {
 }
 
 // Text that is not valid UTF-8 is written with U+FFFD instead of failing the reply.
-std::string dump(const bridge::Json& value) {
-  return value.dump(-1, ' ', false, bridge::Json::error_handler_t::replace);
+std::string dump(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 int invoke(std::span<const std::string_view> args, const bridge::Dispatcher& dispatcher, std::ostream& out,
@@ -41,9 +41,9 @@ int invoke(std::span<const std::string_view> args, const bridge::Dispatcher& dis
     return 2;
   }
   const std::string_view command = args[0];
-  bridge::Json arguments = bridge::Json::object();
+  Json arguments = Json::object();
   if (args.size() == 2) {
-    arguments = bridge::Json::parse(args[1], nullptr, /*allow_exceptions=*/false);
+    arguments = Json::parse(args[1], nullptr, /*allow_exceptions=*/false);
     if (arguments.is_discarded() || !arguments.is_object()) {
       err << "lvctl: the arguments must be one JSON object, such as {\"url\":\"https://...\"}\n";
       return 2;
@@ -55,7 +55,7 @@ int invoke(std::span<const std::string_view> args, const bridge::Dispatcher& dis
     return 2;
   }
   if (!*reply) {
-    out << dump(bridge::Json(reply->error())) << '\n';
+    out << dump(Json(reply->error())) << '\n';
     return 1;
   }
   out << dump(**reply) << '\n';

@@ -37,7 +37,9 @@ void run() {
   builder.plugin(std::make_unique<webview::store::StorePlugin>())
       .plugin(std::make_unique<webview::shell::ShellPlugin>())
       .setup([] { return Result<void>{}; })
-      .invoke_handler(std::cref(dispatcher));
+      .invoke_handler([app = shell::app_handle()](std::string_view command, const Json& args, const Responder& responder) {
+        return dispatcher(command, args, app, responder);
+      });
 
   std::optional<shell::AppContext> context;
   auto built = platform::run_on_thread("app-context", context_stack_size, [&context] {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 
+#include "base/receipt_paper.hpp"
 #include "logo/lanczos_resampler.hpp"
 #include "logo/raster_size.hpp"
 
@@ -12,7 +13,6 @@ namespace lv::logo {
 
 namespace {
 
-constexpr std::uint32_t print_line_dots = 576;
 constexpr float black_below = 160.0F;
 
 struct Rgba8 {
@@ -79,7 +79,7 @@ Bytes assemble(const RasterSize& size, const std::vector<Rgba8>& pixels) {
   Bytes out;
   out.reserve(std::size_t{row_bytes} * height + 20);
   out.insert(out.end(), {0x1D, 0x4C});
-  put_u16(out, (print_line_dots - width) / 2);
+  put_u16(out, (receipt_line_dots - width) / 2);
   out.insert(out.end(), {0x1D, 0x76, 0x30, 0x00});
   put_u16(out, row_bytes);
   put_u16(out, height);

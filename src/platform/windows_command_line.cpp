@@ -1,5 +1,7 @@
 #include "platform/windows_command_line.hpp"
 
+#include "base/text.hpp"
+
 namespace lv::platform {
 
 std::string quote_windows_argument(std::string_view argument) {
@@ -29,9 +31,7 @@ std::string quote_windows_argument(std::string_view argument) {
 }
 
 Result<std::string> windows_command_line(std::string_view program, std::span<const std::string> arguments) {
-  if (program.find('\0') != std::string_view::npos) return fail("nul byte found in provided data");
-  for (const std::string& argument : arguments)
-    if (argument.find('\0') != std::string::npos) return fail("nul byte found in provided data");
+  if (auto clean = text::refuse_nul_bytes(program, arguments); !clean) return std::unexpected(std::move(clean.error()));
   if (program.find('"') != std::string_view::npos) return fail("a program name cannot hold a double quote");
 
   // The first word ends at the first blank unless quoted, and backslashes in it are literal.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "base/receipt_paper.hpp"
 #include "base/text.hpp"
 
 namespace lv::printing {
@@ -19,7 +20,6 @@ constexpr std::array<std::uint8_t, 10> preamble{0x1B, 0x40, 0x1D, 0x4C, 0x00, 0x
 constexpr std::array<std::uint8_t, 10> trailer{0x0D, 0x0A, 0x0D, 0x0A, 0x0D, 0x0A, 0x1D, 0x56, 0x42, 0x00};
 constexpr std::array<std::uint8_t, 2> line_end{0x0D, 0x0A};
 
-constexpr unsigned print_area_dots = 576;
 // A longer payload cannot be stated in its command's length field (one byte holds "{B" and a
 // CODE128 payload, 16 bits hold a QR payload + 3). Sent with a length that lies, it would print
 // garbage or swallow the lines after it, so such a marker line is printed as text instead.
@@ -99,7 +99,7 @@ void append_code128_block(Bytes& out, std::string_view data) {
   const std::size_t length = data.size() + 2;  // "{B" selects code set B
   // The width estimate counts two dots a module, though the block sets a module width of one.
   const std::size_t estimated_width = 2 * (11 * length + 35);
-  const std::size_t margin = estimated_width <= print_area_dots ? (print_area_dots - estimated_width) / 2 : 0;
+  const std::size_t margin = estimated_width <= receipt_line_dots ? (receipt_line_dots - estimated_width) / 2 : 0;
   append(out, {0x1D, 0x4C, low_byte(margin), high_byte(margin),  // left margin
                0x1D, 0x48, 0x00,                                 // no human-readable text
                0x1D, 0x68, 0x64,                                 // bar height 100

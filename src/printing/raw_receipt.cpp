@@ -1,13 +1,13 @@
 #include "printing/raw_receipt.hpp"
 
+#include "base/text.hpp"
 #include "printing/escpos.hpp"
 
 namespace lv::printing {
 
 Result<void> submit_raw_receipt(platform::Spooler& spooler, std::string_view printer_name,
                                 std::string_view document_name, std::string_view receipt_text) {
-  if (printer_name.find('\0') != std::string_view::npos || document_name.find('\0') != std::string_view::npos)
-    return fail("nul byte found in provided data");
+  if (auto clean = text::refuse_nul_bytes({printer_name, document_name}); !clean) return clean;
 
   if (auto opened = spooler.open_printer(printer_name); !opened) return opened;
 

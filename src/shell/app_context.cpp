@@ -18,6 +18,7 @@ AppContext build_app_context() {
   const bridge::AppHandle handle = app_handle();
   auto table = std::make_shared<const AssetTable>(embedded.files);
   return {.identity = {.product_name = handle.product_name, .version = handle.version, .identifier = std::string(identifier)},
+          .bridge = bridge_names(),
           .window = main_window(),
           .permissions = page_permissions(),
           .content_policy = content_policy(built_connect_sources(), hashes),

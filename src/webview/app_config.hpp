@@ -7,15 +7,21 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/app_handle.hpp"
+#include "base/semantic_version.hpp"
 #include "webview/permissions.hpp"
 
 namespace lv::webview {
 
 struct Identity {
   std::string product_name;
-  bridge::SemanticVersion version;
+  SemanticVersion version;
   std::string identifier;  // reverse-domain name; names the per-user data folder
+};
+
+// The names by which pages and the engine reach the shell; the application chooses them.
+struct BridgeNames {
+  std::string page_object;      // the global the page script defines: window[page_object].invoke(...)
+  std::string message_handler;  // the engine's named channel for the calls, where it has one (WebKit)
 };
 
 struct LogicalSize {
@@ -51,6 +57,7 @@ struct WindowIcon {
 
 struct AppConfig {
   Identity identity;
+  BridgeNames bridge;
   WindowSettings window;
   PermissionTable permissions;
   std::string content_policy;  // sent with every HTML document

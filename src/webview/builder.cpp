@@ -55,13 +55,12 @@ Error Builder::run(AppConfig config) && {
   const EngineRun run{
       .config = config,
       .data_dir = context.data_dir,
-      .make_router = [&](WindowQueries& window) {
-        builtins = builtin_plugins(config.identity, window, folders);
+      .make_router = [&](WindowQueries& window, WebViewControl& view) {
+        builtins = builtin_plugins(config.identity, config.bridge.page_object, window, view, folders);
         std::vector<Plugin*> all;
         for (const auto& plugin : plugins_) all.push_back(plugin.get());
         for (const auto& plugin : builtins) all.push_back(plugin.get());
-        const bridge::AppHandle app{.product_name = config.identity.product_name, .version = config.identity.version};
-        return std::make_unique<Router>(config.permissions, app_origin(config.identity), app, handler_, std::move(all), runner);
+        return std::make_unique<Router>(config.permissions, app_origin(config.identity), handler_, std::move(all), runner);
       }};
   if (auto ran = run_engine(run); !ran) return std::move(ran.error());
   worker.stop();

@@ -13,8 +13,8 @@ namespace lv::webview {
 struct EngineRun {
   const AppConfig& config;
   std::filesystem::path data_dir;           // the engine keeps its web storage below this
-  // Builds the router once the engine's window exists, for the built-in window queries.
-  std::function<std::unique_ptr<Router>(WindowQueries&)> make_router;
+  // Builds the router once the engine's window and web view exist, for the built-in plugins.
+  std::function<std::unique_ptr<Router>(WindowQueries&, WebViewControl&)> make_router;
 };
 
 // The application's own origin on this engine, from which its assets are served.

@@ -26,10 +26,11 @@ std::string encode_reply(const Reply& reply) {
   return out.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::string ipc_page_script(std::string_view post) {
+std::string ipc_page_script(std::string_view page_object, std::string_view post) {
   return R"JS((function () {
   'use strict';
-  if (window.lumenvale) return;
+  var name = )JS" + Json(std::string(page_object)).dump() + R"JS(;
+  if (window[name]) return;
   var post = )JS" + std::string(post) + R"JS(;
   function invoke(cmd, args) {
     return new Promise(function (resolve, reject) {
@@ -48,7 +49,7 @@ std::string ipc_page_script(std::string_view post) {
       });
     });
   }
-  Object.defineProperty(window, 'lumenvale', { value: Object.freeze({ invoke: invoke }) });
+  Object.defineProperty(window, name, { value: Object.freeze({ invoke: invoke }) });
 })();
 )JS";
 }

@@ -16,9 +16,9 @@ struct IpcRequest {
 Result<IpcRequest> parse_request(std::string_view message);
 std::string encode_reply(const Reply& reply);
 
-// The page script that defines window.lumenvale.invoke(name, args) -> Promise. `post` is a
+// The page script that defines window[page_object].invoke(name, args) -> Promise. `post` is a
 // JavaScript function expression of the engine that sends one message text and returns a promise
 // of the reply text.
-std::string ipc_page_script(std::string_view post);
+std::string ipc_page_script(std::string_view page_object, std::string_view post);
 
 }  // namespace lv::webview

@@ -6,12 +6,9 @@
 #include <string_view>
 
 #include "base/error.hpp"
-#include "bridge/dispatcher.hpp"
+#include "base/reply.hpp"
 
 namespace lv::webview {
-
-using Json = bridge::Json;
-using Reply = bridge::Reply;
 
 // What a plugin learns when the application starts.
 struct PluginContext {
@@ -22,8 +19,9 @@ class Plugin {
  public:
   virtual ~Plugin() = default;
   virtual std::string_view name() const = 0;
-  // Script added to every page at document start, after the command bridge's own script.
-  virtual std::string page_script() const { return {}; }
+  // Script added to every page at document start, after the command bridge's own script, which
+  // defines the global `page_object` (window[page_object].invoke(command, args)).
+  virtual std::string page_script(std::string_view /*page_object*/) const { return {}; }
   virtual Result<void> initialize(const PluginContext&) { return {}; }
   // Only called once the permission check passed.
   virtual Reply call(std::string_view operation, const Json& args) = 0;
@@ -31,9 +29,12 @@ class Plugin {
   virtual void on_exit() {}
 };
 
+// A plugin operation's failure, answered to the page as the rejection of its call.
+inline Reply reject(std::string message) { return Reply(std::unexpect, std::move(message)); }
+
 // The rejection of a granted operation that this shell does not carry out.
 inline Reply not_supported(std::string_view plugin, std::string_view operation) {
-  return Reply(std::unexpect, "plugin:" + std::string(plugin) + "|" + std::string(operation) +
+  return reject("plugin:" + std::string(plugin) + "|" + std::string(operation) +
                                   " is not supported by this shell");
 }
 

@@ -5,19 +5,18 @@
 
 namespace lv::webview {
 
-Router::Router(PermissionTable permissions, std::string app_origin, bridge::AppHandle app, CommandHandler handler,
-               std::vector<Plugin*> plugins, CommandRunner runner)
+Router::Router(PermissionTable permissions, std::string app_origin, CommandHandler handler, std::vector<Plugin*> plugins,
+               CommandRunner runner)
     : permissions_(std::move(permissions)),
       app_origin_(std::move(app_origin)),
-      app_(std::move(app)),
       handler_(std::move(handler)),
       plugins_(std::move(plugins)),
       runner_(std::move(runner)) {}
 
-std::vector<std::string> Router::page_scripts() const {
+std::vector<std::string> Router::page_scripts(std::string_view page_object) const {
   std::vector<std::string> scripts;
   for (const Plugin* plugin : plugins_) {
-    if (std::string script = plugin->page_script(); !script.empty()) scripts.push_back(std::move(script));
+    if (std::string script = plugin->page_script(page_object); !script.empty()) scripts.push_back(std::move(script));
   }
   return scripts;
 }
@@ -45,9 +44,9 @@ void Router::route(std::string_view command, const Json& args, const Caller& cal
 
   // The body keeps the handler's first answer; a second one is dropped, and a handler that takes
   // the call but never answers still gets it answered.
-  auto body = [handler = handler_, app = app_, name = std::string(command), args]() -> Reply {
+  auto body = [handler = handler_, name = std::string(command), args]() -> Reply {
     std::optional<Reply> answer;
-    const bridge::Responder responder{.resolve =
+    const Responder responder{.resolve =
                                           [&answer](Json value) {
                                             if (!answer) answer.emplace(std::move(value));
                                           },
@@ -55,7 +54,7 @@ void Router::route(std::string_view command, const Json& args, const Caller& cal
                                           [&answer](std::string message) {
                                             if (!answer) answer.emplace(std::unexpect, std::move(message));
                                           }};
-    if (!handler || !handler(name, args, app, responder)) return Reply(std::unexpect, "command " + name + " not found");
+    if (!handler || !handler(name, args, responder)) return Reply(std::unexpect, "command " + name + " not found");
     if (!answer) return Reply(std::unexpect, "command " + name + " gave no answer");
     return std::move(*answer);
   };

@@ -13,8 +13,7 @@ namespace lv::webview {
 
 // The application's command handler: false when the name is not one of its commands; otherwise
 // it answers through the responder.
-using CommandHandler =
-    std::function<bool(std::string_view, const Json&, const bridge::AppHandle&, const bridge::Responder&)>;
+using CommandHandler = std::function<bool(std::string_view command, const Json& args, const Responder& responder)>;
 
 using ReplyFn = std::function<void(Reply)>;
 
@@ -24,18 +23,17 @@ using CommandRunner = std::function<void(std::function<Reply()> body, ReplyFn do
 
 class Router {
  public:
-  Router(PermissionTable permissions, std::string app_origin, bridge::AppHandle app, CommandHandler handler,
-         std::vector<Plugin*> plugins, CommandRunner runner = {});
+  Router(PermissionTable permissions, std::string app_origin, CommandHandler handler, std::vector<Plugin*> plugins,
+         CommandRunner runner = {});
 
   // The plugins' page scripts, in the plugins' order.
-  std::vector<std::string> page_scripts() const;
+  std::vector<std::string> page_scripts(std::string_view page_object) const;
 
   void route(std::string_view command, const Json& args, const Caller& caller, const ReplyFn& done) const;
 
  private:
   PermissionTable permissions_;
   std::string app_origin_;
-  bridge::AppHandle app_;
   CommandHandler handler_;
   std::vector<Plugin*> plugins_;
   CommandRunner runner_;

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "support/param_label.hpp"
+
 namespace lv::text {
 namespace {
 
 struct LossyCase {
   std::string input;
   std::string expected;
+  friend void PrintTo(const LossyCase& c, std::ostream* os) { *os << testing::param_label(c.input); }
 };
 
 class LossyDecode : public ::testing::TestWithParam<LossyCase> {};

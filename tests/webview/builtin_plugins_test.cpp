@@ -55,7 +55,7 @@ TEST(PathPlugin, LexicalOperations) {
 
 TEST(EventPlugin, EmitReachesEveryListenerOfThatEventOnly) {
   std::vector<std::string> scripts;
-  auto plugin = event_plugin("main", [&](const std::string& script) { scripts.push_back(script); });
+  auto plugin = event_plugin("main", "lumenvale", [&](const std::string& script) { scripts.push_back(script); });
   const Json first = *plugin->call("listen", {{"event", "cart"}});
   const Json second = *plugin->call("listen", {{"event", "cart"}});
   const Json other = *plugin->call("listen", {{"event", "printer"}});
@@ -82,7 +82,7 @@ TEST(EventPlugin, EmitReachesEveryListenerOfThatEventOnly) {
 
 TEST(EventPlugin, PayloadCannotBreakOutOfTheScript) {
   std::vector<std::string> scripts;
-  auto plugin = event_plugin("main", [&](const std::string& script) { scripts.push_back(script); });
+  auto plugin = event_plugin("main", "lumenvale", [&](const std::string& script) { scripts.push_back(script); });
   ASSERT_TRUE(plugin->call("listen", {{"event", "x"}}));
   ASSERT_TRUE(plugin->call("emit", {{"event", "x"}, {"payload", "\"); alert(1); (\"\u2028"}}));
   ASSERT_EQ(scripts.size(), 1u);

@@ -191,8 +191,8 @@ TEST(CommandWorker, RouterSendsHandlerCommandsThroughTheWorkerAndPluginOperation
   auto released = release.get_future().share();
   const Router router(
       PermissionTable{.window_pattern = "main", .operations = {"slow", "quick", "quiet", "plugin:now|x"}},
-      "lumenvale://localhost", bridge::AppHandle{.product_name = "Lumenvale", .version = {}},
-      [released](std::string_view command, const Json&, const bridge::AppHandle&, const bridge::Responder& responder) {
+      "lumenvale://localhost",
+      [released](std::string_view command, const Json&, const Responder& responder) {
         if (command == "slow") {
           released.wait();
           responder.resolve(Json("slow"));

@@ -23,12 +23,10 @@ class RouterTest : public ::testing::Test {
   std::vector<std::string> handled;
   Router router{PermissionTable{.window_pattern = "main", .operations = {"plugin:echo|say", "plugin:gone|x"}},
                 "lumenvale://localhost",
-                bridge::AppHandle{.product_name = "Lumenvale", .version = {.major = 0, .minor = 1, .patch = 1}},
-                [this](std::string_view command, const Json& args, const bridge::AppHandle& app,
-                       const bridge::Responder& responder) {
+                [this](std::string_view command, const Json& args, const Responder& responder) {
                   handled.emplace_back(command);
                   if (command == "ours") {
-                    responder.resolve(Json{{"app", app.product_name}, {"args", args}});
+                    responder.resolve(Json{{"args", args}});
                     responder.reject("second answer");
                     return true;
                   }
@@ -74,7 +72,7 @@ TEST_F(RouterTest, CommandsGoToTheHandlerAndAreAnsweredOnce) {
   const auto replies = call("ours", Json{{"k", "v"}}, main_page);
   ASSERT_EQ(replies.size(), 1u);
   ASSERT_TRUE(replies[0]);
-  EXPECT_EQ(replies[0]->dump(), R"({"app":"Lumenvale","args":{"k":"v"}})");
+  EXPECT_EQ(replies[0]->dump(), R"({"args":{"k":"v"}})");
 
   const auto rejected = call("refused", Json::object(), main_page);
   ASSERT_EQ(rejected.size(), 1u);

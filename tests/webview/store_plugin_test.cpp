@@ -26,9 +26,12 @@ void write(const fs::path& file, std::string_view text) {
 class StoreTest : public ::testing::Test {
  protected:
   fs::path folder = fs::temp_directory_path() / ("lv-store-test-" + std::to_string(::getpid()));
-  StorePlugin plugin{folder};
+  StorePlugin plugin;
 
-  void SetUp() override { fs::remove_all(folder); }
+  void SetUp() override {
+    fs::remove_all(folder);
+    ASSERT_TRUE(plugin.initialize({.data_dir = folder}));
+  }
   void TearDown() override {
     std::error_code ec;
     fs::permissions(folder, fs::perms::owner_all, ec);
@@ -88,7 +91,8 @@ TEST_F(StoreTest, SaveWritesTheFileAtomicallyAndReloadReadsIt) {
   ok("reload", {{"path", "sub/cart.json"}});
   EXPECT_EQ(ok("get", {{"path", "sub/cart.json"}, {"key", "items"}}).dump(), "[1]");
 
-  StorePlugin next_run{folder};
+  StorePlugin next_run;
+  ASSERT_TRUE(next_run.initialize({.data_dir = folder}));
   ASSERT_TRUE(next_run.call("load", {{"path", "sub/cart.json"}}));
   EXPECT_EQ(next_run.call("get", {{"path", "sub/cart.json"}, {"key", "total"}})->dump(), "3");
 }

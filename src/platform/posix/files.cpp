@@ -8,22 +8,11 @@
 #include <system_error>
 
 #include "platform/platform.hpp"
+#include "platform/posix/write_all.hpp"
 
 namespace lv::platform {
 
 namespace {
-
-Result<void> write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(os_error_text(errno));
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
-}
 
 // Makes the rename itself durable.
 void sync_folder(const std::filesystem::path& folder) {
@@ -59,7 +48,7 @@ Result<void> replace_file(const std::filesystem::path& path, std::string_view by
   temp += ".tmp-" + std::to_string(::getpid());
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return fail(os_error_text(errno));
-  Result<void> written = write_all(fd, bytes);
+  Result<void> written = posix::write_all(fd, bytes);
   if (written && ::fsync(fd) != 0) written = fail(os_error_text(errno));
   if (::close(fd) != 0 && written) written = fail(os_error_text(errno));
   if (written && ::rename(temp.c_str(), path.c_str()) != 0) written = fail(os_error_text(errno));

@@ -11,6 +11,7 @@
 #include "platform/platform.hpp"
 #include "platform/posix/cups_spooler.hpp"
 #include "platform/posix/process.hpp"
+#include "platform/posix/write_all.hpp"
 
 namespace lv::platform {
 
@@ -42,18 +43,9 @@ class PosixPlatform final : public Platform {
     // a link planted there.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return fail(os_error_text(errno));
-    while (!bytes.empty()) {
-      const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        const int err = errno;
-        ::close(fd);
-        return fail(os_error_text(err));
-      }
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    if (::close(fd) != 0) return fail(os_error_text(errno));
-    return {};
+    Result<void> written = posix::write_all(fd, bytes);
+    if (::close(fd) != 0 && written) written = fail(os_error_text(errno));
+    return written;
   }
 
   std::optional<std::string> environment_variable(std::string_view name) override {

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "base/text.hpp"
+
 extern char** environ;
 
 namespace lv::platform::posix {
@@ -98,9 +100,8 @@ class SpawnActions {
 }  // namespace
 
 Result<ProcessOutcome> run_process(const ProcessRequest& request) {
-  if (request.program.find('\0') != std::string::npos) return fail("nul byte found in provided data");
-  for (const std::string& arg : request.args)
-    if (arg.find('\0') != std::string::npos) return fail("nul byte found in provided data");
+  if (auto clean = text::refuse_nul_bytes(request.program, request.args); !clean)
+    return std::unexpected(std::move(clean.error()));
   if (request.program.empty()) return fail("program not found");
 
   std::vector<char*> argv;

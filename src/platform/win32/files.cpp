@@ -9,6 +9,7 @@
 
 #include "platform/platform.hpp"
 #include "platform/win32/handle.hpp"
+#include "platform/win32/win32.hpp"
 #include "platform/win32/write_all.hpp"
 
 namespace lv::platform {
@@ -17,26 +18,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::unexpected<Error> last_error() { return fail(os_error_text(static_cast<int>(::GetLastError()))); }
-
-// The shell allocates the folder's text with the COM allocator.
-struct ComText {
-  wchar_t* text = nullptr;
-  ComText() = default;
-  ComText(const ComText&) = delete;
-  ComText& operator=(const ComText&) = delete;
-  ~ComText() { ::CoTaskMemFree(text); }
-};
+using win32::last_error;
 
 Result<fs::path> known_folder(const KNOWNFOLDERID& id, DWORD flags) {
-  ComText folder;
-  const HRESULT result = ::SHGetKnownFolderPath(id, flags, nullptr, &folder.text);
-  if (FAILED(result)) {
-    // Most failures wrap a system error code, whose text is the useful one.
-    const int code = HRESULT_FACILITY(result) == FACILITY_WIN32 ? HRESULT_CODE(result) : static_cast<int>(result);
-    return fail(os_error_text(code));
-  }
-  return fs::path(folder.text);
+  // The shell allocates the folder's text with the COM allocator.
+  win32::CoTaskMemText folder;
+  if (const HRESULT result = ::SHGetKnownFolderPath(id, flags, nullptr, folder.put()); FAILED(result))
+    return fail(win32::hresult_text(result));
+  return fs::path(folder.view());
 }
 
 // Creates the folder and every missing folder above it.

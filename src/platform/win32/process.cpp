@@ -8,19 +8,18 @@
 #include "platform/win32/handle.hpp"
 #include "platform/win32/program_search.hpp"
 #include "platform/win32/utf16.hpp"
+#include "platform/win32/win32.hpp"
 #include "platform/windows_command_line.hpp"
 
 namespace lv::platform::win32 {
 
 namespace {
 
-Error last_error() { return Error{os_error_text(static_cast<int>(::GetLastError()))}; }
-
 // The NUL device, inheritable, for a child's standard input or for output nobody reads.
 Result<Handle> null_device(DWORD access) {
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   Handle device(::CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
-  if (!device) return std::unexpected(last_error());
+  if (!device) return last_error();
   return device;
 }
 
@@ -33,10 +32,10 @@ Result<Pipe> make_pipe() {
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE read = nullptr;
   HANDLE write = nullptr;
-  if (!::CreatePipe(&read, &write, &inherit, 0)) return std::unexpected(last_error());
+  if (!::CreatePipe(&read, &write, &inherit, 0)) return last_error();
   Pipe pipe{Handle(read), Handle(write)};
   // Only the child's end is inherited: a child holding our end would keep the pipe open.
-  if (!::SetHandleInformation(pipe.read.get(), HANDLE_FLAG_INHERIT, 0)) return std::unexpected(last_error());
+  if (!::SetHandleInformation(pipe.read.get(), HANDLE_FLAG_INHERIT, 0)) return last_error();
   return pipe;
 }
 
@@ -93,7 +92,7 @@ Result<ProcessOutcome> run_process(const ProcessRequest& request) {
   std::wstring command_line = to_utf16(*line);  // CreateProcessW may write into it
   if (!::CreateProcessW(program->c_str(), command_line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
                         nullptr, &startup, &created))
-    return std::unexpected(last_error());
+    return last_error();
   const Handle process(created.hProcess);
   const Handle thread(created.hThread);
   // The child has its copies; ours must go, or the pipes would never report their end.
@@ -114,9 +113,9 @@ Result<ProcessOutcome> run_process(const ProcessRequest& request) {
     err.read.reset();
   }
 
-  if (::WaitForSingleObject(process.get(), INFINITE) == WAIT_FAILED) return std::unexpected(last_error());
+  if (::WaitForSingleObject(process.get(), INFINITE) == WAIT_FAILED) return last_error();
   DWORD code = 0;
-  if (!::GetExitCodeProcess(process.get(), &code)) return std::unexpected(last_error());
+  if (!::GetExitCodeProcess(process.get(), &code)) return last_error();
   if (!out_read) return std::unexpected(out_read.error());
   if (!err_read) return std::unexpected(err_read.error());
   outcome.exit_code = code;

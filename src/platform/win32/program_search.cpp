@@ -8,34 +8,11 @@
 
 #include "base/text.hpp"
 #include "platform/win32/utf16.hpp"
+#include "platform/win32/win32.hpp"
 
 namespace lv::platform::win32 {
 
 namespace {
-
-// Calls a "fill this buffer" API until the buffer was large enough; empty on failure.
-template <class Fill>
-std::wstring read_wide(Fill fill) {
-  std::wstring buffer(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = fill(buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (length == 0) return {};
-    if (length < buffer.size()) {
-      buffer.resize(length);
-      return buffer;
-    }
-    buffer.resize(std::max<std::size_t>(length + std::size_t{1}, buffer.size() * 2));
-  }
-}
-
-std::filesystem::path application_folder() {
-  const std::wstring exe = read_wide([](wchar_t* buffer, DWORD size) {
-    const DWORD length = ::GetModuleFileNameW(nullptr, buffer, size);
-    // A truncated name reports the full buffer: ask for a larger one.
-    return length == size ? size : length;
-  });
-  return std::filesystem::path(exe).parent_path();
-}
 
 // PATH's entries: separated by ';', a part in double quotes may hold ';'.
 std::vector<std::wstring> path_entries() {
@@ -73,7 +50,7 @@ std::optional<std::filesystem::path> find_program(std::string_view name) {
     return std::nullopt;
   }
 
-  std::vector<std::filesystem::path> folders{application_folder()};
+  std::vector<std::filesystem::path> folders{program_folder()};
   folders.emplace_back(read_wide([](wchar_t* buffer, DWORD size) { return ::GetSystemDirectoryW(buffer, size); }));
   folders.emplace_back(read_wide([](wchar_t* buffer, DWORD size) { return ::GetWindowsDirectoryW(buffer, size); }));
   for (std::wstring& entry : path_entries()) folders.emplace_back(std::move(entry));

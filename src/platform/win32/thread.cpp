@@ -6,6 +6,7 @@
 #include "platform/platform.hpp"
 #include "platform/win32/handle.hpp"
 #include "platform/win32/utf16.hpp"
+#include "platform/win32/win32.hpp"
 
 namespace lv::platform {
 
@@ -21,10 +22,7 @@ using SetThreadDescriptionFunction = HRESULT(WINAPI*)(HANDLE, PCWSTR);
 // SetThreadDescription came with Windows 10 1607 and is missing from some Wine versions, so it
 // is looked up when the program runs.
 SetThreadDescriptionFunction set_description_function() {
-  const HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
-  const FARPROC found = kernel != nullptr ? ::GetProcAddress(kernel, "SetThreadDescription") : nullptr;
-  // Through the generic function pointer type, which GCC lets be cast to any other.
-  return reinterpret_cast<SetThreadDescriptionFunction>(reinterpret_cast<void (*)()>(found));
+  return win32::find_symbol<SetThreadDescriptionFunction>(::GetModuleHandleW(L"kernel32.dll"), "SetThreadDescription");
 }
 
 DWORD WINAPI start(void* arg) {
@@ -43,7 +41,7 @@ Result<void> run_on_thread(const std::string& name, std::size_t stack_size, std:
   // As a reservation the stack takes memory only as it is used; without the flag the whole size
   // would be committed when the thread starts.
   const win32::Handle thread(::CreateThread(nullptr, stack_size, start, &task, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
-  if (!thread) return fail(os_error_text(static_cast<int>(::GetLastError())));
+  if (!thread) return win32::last_error();
   // The task lives on this stack, so this returns only once the thread has ended.
   ::WaitForSingleObject(thread.get(), INFINITE);
   return {};

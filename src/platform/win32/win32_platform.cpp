@@ -7,6 +7,7 @@
 #include "platform/win32/handle.hpp"
 #include "platform/win32/process.hpp"
 #include "platform/win32/utf16.hpp"
+#include "platform/win32/win32.hpp"
 #include "platform/win32/winspool_spooler.hpp"
 #include "platform/win32/write_all.hpp"
 
@@ -14,18 +15,15 @@ namespace lv::platform {
 
 namespace {
 
-std::unexpected<Error> last_error() { return fail(os_error_text(static_cast<int>(::GetLastError()))); }
+using win32::last_error;
 
 using GetTempPathFunction = DWORD(WINAPI*)(DWORD, LPWSTR);
 
 // GetTempPath2W (a folder of its own for processes running as SYSTEM) exists only on newer
 // systems, so it is looked up when the program runs.
 GetTempPathFunction temp_path_function() {
-  const HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
-  const FARPROC found = kernel != nullptr ? ::GetProcAddress(kernel, "GetTempPath2W") : nullptr;
-  // Through the generic function pointer type, which GCC lets be cast to any other.
-  if (found != nullptr) return reinterpret_cast<GetTempPathFunction>(reinterpret_cast<void (*)()>(found));
-  return ::GetTempPathW;
+  const auto found = win32::find_symbol<GetTempPathFunction>(::GetModuleHandleW(L"kernel32.dll"), "GetTempPath2W");
+  return found != nullptr ? found : ::GetTempPathW;
 }
 
 class Win32Platform final : public Platform {

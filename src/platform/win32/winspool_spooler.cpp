@@ -9,13 +9,11 @@
 
 #include "platform/platform.hpp"
 #include "platform/win32/utf16.hpp"
+#include "platform/win32/win32.hpp"
 
 namespace lv::platform::win32 {
 
 namespace {
-
-// The error of the call that just failed; read before anything else can change it.
-std::unexpected<Error> last_error() { return fail(os_error_text(static_cast<int>(::GetLastError()))); }
 
 class WinspoolSpooler final : public Spooler {
  public:

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/platform.hpp"
+#include "platform/win32/win32.hpp"
 
 namespace lv::platform::win32 {
 
@@ -11,8 +11,7 @@ Result<void> write_all(HANDLE file, std::string_view bytes) {
     // One call takes at most a DWORD's worth; a gigabyte at a time stays well inside it.
     const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1U << 30U));
     DWORD written = 0;
-    if (!::WriteFile(file, bytes.data(), chunk, &written, nullptr))
-      return fail(os_error_text(static_cast<int>(::GetLastError())));
+    if (!::WriteFile(file, bytes.data(), chunk, &written, nullptr)) return last_error();
     bytes.remove_prefix(written);
   }
   return {};

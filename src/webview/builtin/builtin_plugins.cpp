@@ -50,7 +50,7 @@ std::unique_ptr<Plugin> app_plugin(const Identity& identity) {
   return std::make_unique<TablePlugin>(
       "app", std::map<std::string, TablePlugin::Operation, std::less<>>{
                  {"name", constant(identity.product_name)},
-                 {"version", constant(bridge::to_string(identity.version))},
+                 {"version", constant(to_string(identity.version))},
                  {"identifier", constant(identity.identifier)},
                  // Not installed from a package format the shell knows of.
                  {"package_type", constant(nullptr)},
@@ -112,7 +112,7 @@ std::unique_ptr<Plugin> window_plugin(WindowQueries& w) {
                 });
 }
 
-std::unique_ptr<Plugin> webview_plugin(WindowQueries& w) {
+std::unique_ptr<Plugin> webview_plugin(WindowQueries& w, WebViewControl& view) {
   using Op = TablePlugin::Operation;
   return std::make_unique<TablePlugin>(
       "webview",
@@ -122,8 +122,8 @@ std::unique_ptr<Plugin> webview_plugin(WindowQueries& w) {
           {"position", [](const Json&) -> Reply { return to_json(PhysicalPosition{}); }},
           {"size", [&w](const Json&) -> Reply { return to_json(w.inner_size()); }},
           {"internal_toggle_devtools",
-           [&w](const Json&) -> Reply {
-             w.toggle_devtools();
+           [&view](const Json&) -> Reply {
+             view.toggle_devtools();
              return Json(nullptr);
            }},
       });
@@ -131,14 +131,15 @@ std::unique_ptr<Plugin> webview_plugin(WindowQueries& w) {
 
 }  // namespace
 
-std::vector<std::unique_ptr<Plugin>> builtin_plugins(const Identity& identity, WindowQueries& window,
-                                                     KnownFolders folders) {
+std::vector<std::unique_ptr<Plugin>> builtin_plugins(const Identity& identity, std::string_view page_object,
+                                                     WindowQueries& window, WebViewControl& view, KnownFolders folders) {
   std::vector<std::unique_ptr<Plugin>> plugins;
   plugins.push_back(app_plugin(identity));
-  plugins.push_back(event_plugin(window.label(), [&window](const std::string& script) { window.run_script(script); }));
+  plugins.push_back(
+      event_plugin(window.label(), page_object, [&view](const std::string& script) { view.run_script(script); }));
   plugins.push_back(path_plugin(std::move(folders)));
   plugins.push_back(window_plugin(window));
-  plugins.push_back(webview_plugin(window));
+  plugins.push_back(webview_plugin(window, view));
   for (const char* unsupported : {"image", "resources", "menu", "tray"})
     plugins.push_back(std::make_unique<TablePlugin>(unsupported, std::map<std::string, TablePlugin::Operation, std::less<>>{}));
   return plugins;

@@ -14,7 +14,7 @@ namespace lv::webview {
 // This shell's own version, reported by the application metadata plugin.
 inline constexpr std::string_view shell_version = "0.1.0";
 
-std::vector<std::unique_ptr<Plugin>> builtin_plugins(const Identity& identity, WindowQueries& window,
-                                                     KnownFolders folders);
+std::vector<std::unique_ptr<Plugin>> builtin_plugins(const Identity& identity, std::string_view page_object,
+                                                     WindowQueries& window, WebViewControl& view, KnownFolders folders);
 
 }  // namespace lv::webview

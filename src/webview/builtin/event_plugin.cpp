@@ -6,39 +6,40 @@ namespace lv::webview {
 
 namespace {
 
-Reply reject(std::string message) { return Reply(std::unexpect, std::move(message)); }
-
 class EventPlugin final : public Plugin {
  public:
-  EventPlugin(std::string label, ScriptRunner run_script) : label_(std::move(label)), run_script_(std::move(run_script)) {}
+  EventPlugin(std::string label, std::string_view page_object, ScriptRunner run_script)
+      : label_(std::move(label)), events_object_("window." + std::string(page_object) + "Events"),
+        run_script_(std::move(run_script)) {}
 
   std::string_view name() const override { return "event"; }
 
-  std::string page_script() const override {
+  std::string page_script(std::string_view page_object) const override {
+    const std::string bridge = "window." + std::string(page_object);
     return R"JS((function () {
   'use strict';
   var callbacks = new Map();
   function listen(event, callback) {
-    return window.lumenvale.invoke('plugin:event|listen', { event: String(event) }).then(function (id) {
+    return )JS" + bridge + R"JS(.invoke('plugin:event|listen', { event: String(event) }).then(function (id) {
       callbacks.set(id, callback);
       return function unlisten() {
         callbacks.delete(id);
-        return window.lumenvale.invoke('plugin:event|unlisten', { event: String(event), id: id });
+        return )JS" + bridge + R"JS(.invoke('plugin:event|unlisten', { event: String(event), id: id });
       };
     });
   }
   function emit(event, payload) {
-    return window.lumenvale.invoke('plugin:event|emit', { event: String(event), payload: payload === undefined ? null : payload });
+    return )JS" + bridge + R"JS(.invoke('plugin:event|emit', { event: String(event), payload: payload === undefined ? null : payload });
   }
   function emitTo(target, event, payload) {
-    return window.lumenvale.invoke('plugin:event|emit_to',
+    return )JS" + bridge + R"JS(.invoke('plugin:event|emit_to',
       { target: String(target), event: String(event), payload: payload === undefined ? null : payload });
   }
   function deliver(message) {
     var callback = callbacks.get(message.id);
     if (callback) callback({ event: message.event, id: message.id, payload: message.payload });
   }
-  Object.defineProperty(window, 'lumenvaleEvents',
+  Object.defineProperty(window, )JS" + Json(std::string(page_object) + "Events").dump() + R"JS(,
     { value: Object.freeze({ listen: listen, emit: emit, emitTo: emitTo, deliver: deliver }) });
 })();
 )JS";
@@ -82,12 +83,13 @@ class EventPlugin final : public Plugin {
       if (listened != event) continue;
       const Json message{{"event", event}, {"id", id}, {"payload", payload}};
       // JSON text is a valid script expression; U+2028/2029 are escaped by the dump below.
-      run_script_("window.lumenvaleEvents && window.lumenvaleEvents.deliver(" +
+      run_script_(events_object_ + " && " + events_object_ + ".deliver(" +
                   message.dump(-1, ' ', true, Json::error_handler_t::replace) + ");");
     }
   }
 
   std::string label_;
+  std::string events_object_;  // the page side, window[page_object + "Events"]
   ScriptRunner run_script_;
   std::map<std::uint64_t, std::string> listeners_;
   std::uint64_t next_id_ = 1;
@@ -95,8 +97,8 @@ class EventPlugin final : public Plugin {
 
 }  // namespace
 
-std::unique_ptr<Plugin> event_plugin(std::string window_label, ScriptRunner run_script) {
-  return std::make_unique<EventPlugin>(std::move(window_label), std::move(run_script));
+std::unique_ptr<Plugin> event_plugin(std::string window_label, std::string_view page_object, ScriptRunner run_script) {
+  return std::make_unique<EventPlugin>(std::move(window_label), page_object, std::move(run_script));
 }
 
 }  // namespace lv::webview

@@ -1,6 +1,7 @@
 #pragma once
 // Events between the page and the shell: a page listens for an event by name and receives every
-// emit of that name, from itself or the shell. The page side is window.lumenvaleEvents.
+// emit of that name, from itself or the shell. The page side is window[page_object + "Events"], beside
+// the command bridge's window[page_object].
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +13,6 @@ namespace lv::webview {
 // Runs a script in the window's current page.
 using ScriptRunner = std::function<void(const std::string& script)>;
 
-std::unique_ptr<Plugin> event_plugin(std::string window_label, ScriptRunner run_script);
+std::unique_ptr<Plugin> event_plugin(std::string window_label, std::string_view page_object, ScriptRunner run_script);
 
 }  // namespace lv::webview

@@ -8,8 +8,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Reply reject(std::string message) { return Reply(std::unexpect, std::move(message)); }
-
 Result<fs::path> path_arg(const Json& args) {
   const auto it = args.find("path");
   if (it == args.end() || !it->is_string()) return fail("missing string argument `path`");

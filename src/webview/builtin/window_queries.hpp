@@ -1,5 +1,6 @@
 #pragma once
-// What the engine tells about its window, for the read-only window and web-view operations.
+// What an engine's two parts tell and do for the built-in plugins: the window part answers the
+// window queries, the engine part acts on the web view.
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,8 +51,13 @@ class WindowQueries {
   virtual std::optional<MonitorInfo> monitor_at(PhysicalPosition point) const = 0;
   virtual PhysicalPosition cursor_position() const = 0;
   virtual void toggle_maximize() = 0;
+};
+
+class WebViewControl {
+ public:
+  virtual ~WebViewControl() = default;
   virtual void toggle_devtools() = 0;
-  // Runs a script in the window's current page.
+  // Runs a script in the current page.
   virtual void run_script(const std::string& script) = 0;
 };
 

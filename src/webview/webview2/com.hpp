@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <functional>
-#include <string_view>
 #include <utility>
 
 namespace lv::webview::webview2 {
@@ -101,19 +100,5 @@ class Handler final : public Interface {
   std::atomic<ULONG> count_{1};
 };
 #pragma GCC diagnostic pop
-
-// Text the runtime allocated with CoTaskMemAlloc, freed when it goes.
-class CoText {
- public:
-  CoText() = default;
-  CoText(const CoText&) = delete;
-  CoText& operator=(const CoText&) = delete;
-  ~CoText() { ::CoTaskMemFree(text_); }
-  LPWSTR* put() { return &text_; }
-  std::wstring_view view() const { return text_ != nullptr ? std::wstring_view(text_) : std::wstring_view(); }
-
- private:
-  LPWSTR text_ = nullptr;
-};
 
 }  // namespace lv::webview::webview2

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "platform/platform.hpp"
 #include "platform/win32/utf16.hpp"
+#include "platform/win32/win32.hpp"
 
 namespace lv::webview::webview2 {
 
@@ -14,7 +14,6 @@ namespace {
 using platform::win32::to_utf16;
 using platform::win32::to_utf8_lossy;
 
-constexpr const wchar_t* class_name = L"LumenvaleMainWindow";
 constexpr WORD app_icon_id = 32512;  // the icon group of the executable's resources
 constexpr UINT logical_dpi = USER_DEFAULT_SCREEN_DPI;
 
@@ -71,18 +70,17 @@ Result<void> MainWindow::open() {
   type.hIconSm = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(app_icon_id), IMAGE_ICON,
                                                  ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON), 0));
   type.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-  type.lpszClassName = class_name;
-  if (::RegisterClassExW(&type) == 0 && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-    return fail("cannot register the window class: " + platform::os_error_text(static_cast<int>(::GetLastError())));
+  type.lpszClassName = class_name_.c_str();
+  if (auto registered = platform::win32::register_window_class(type); !registered)
+    return fail("cannot register the window class: " + registered.error().text);
 
   // The system places the window, perhaps on a monitor of another DPI than the system's, and while
   // creating it caps it at the screen's size before this object hears of it (the size limits are
   // asked before WM_NCCREATE). So it is sized once more, for its own monitor, before it is shown.
   const SIZE outer = outer_for(settings_.inner_size, ::GetDpiForSystem());
-  window_ = ::CreateWindowExW(0, class_name, to_utf16(settings_.title).c_str(), window_style(settings_), CW_USEDEFAULT,
+  window_ = ::CreateWindowExW(0, class_name_.c_str(), to_utf16(settings_.title).c_str(), window_style(settings_), CW_USEDEFAULT,
                               CW_USEDEFAULT, outer.cx, outer.cy, nullptr, nullptr, instance, this);
-  if (window_ == nullptr)
-    return fail("cannot create the main window: " + platform::os_error_text(static_cast<int>(::GetLastError())));
+  if (window_ == nullptr) return fail("cannot create the main window: " + platform::win32::last_error().error().text);
   const SIZE sized = outer_for(settings_.inner_size, ::GetDpiForWindow(window_));
   ::SetWindowPos(window_, nullptr, 0, 0, sized.cx, sized.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   ::ShowWindow(window_, SW_SHOWNORMAL);

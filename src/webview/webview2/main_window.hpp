@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <string>
 
 #include "webview/app_config.hpp"
 #include "webview/builtin/window_queries.hpp"
@@ -18,7 +19,9 @@ class MainWindow : public WindowQueries {
     std::function<void()> destroyed;           // the window is going; the loop should end
   };
 
-  MainWindow(const WindowSettings& settings, Events events) : settings_(settings), events_(std::move(events)) {}
+  // `class_name` names the window class this program registers for it.
+  MainWindow(const WindowSettings& settings, std::wstring class_name, Events events)
+      : settings_(settings), class_name_(std::move(class_name)), events_(std::move(events)) {}
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
   ~MainWindow() override;
@@ -52,6 +55,7 @@ class MainWindow : public WindowQueries {
   SIZE outer_for(LogicalSize logical, UINT dpi) const;
 
   const WindowSettings& settings_;
+  std::wstring class_name_;
   Events events_;
   HWND window_ = nullptr;
 };

@@ -1,4 +1,4 @@
-// The WebView2 engine: one Win32 window holding one WebView2 controller on the system's runtime,
+// The WebView2 engine: one WebView2 controller on the system's runtime in the Win32 window part,
 // the app's assets answered for its own http origin, and the command bridge over web messages.
 #include <windows.h>
 #include <shlwapi.h>
@@ -9,10 +9,11 @@
 #include "WebView2.h"
 #include "base/text.hpp"
 #include "platform/win32/utf16.hpp"
+#include "platform/win32/win32.hpp"
 #include "webview/asset_response.hpp"
+#include "webview/document_tracker.hpp"
 #include "webview/engine.hpp"
-#include "webview/ipc.hpp"
-#include "webview/origin.hpp"
+#include "webview/page_scripts.hpp"
 #include "webview/router.hpp"
 #include "webview/web_message.hpp"
 #include "webview/webview2/com.hpp"
@@ -26,12 +27,11 @@ namespace {
 using platform::win32::to_utf16;
 using platform::win32::to_utf8_lossy;
 using webview2::ComPtr;
-using webview2::CoText;
+using platform::win32::CoTaskMemText;
 using webview2::Handler;
-using webview2::hresult_text;
+using platform::win32::hresult_text;
 
 constexpr UINT run_task_message = WM_APP + 1;
-constexpr const wchar_t* task_class_name = L"LumenvaleTasks";
 
 using Task = std::function<void()>;
 
@@ -46,19 +46,23 @@ LRESULT CALLBACK run_tasks(HWND window, UINT message, WPARAM wparam, LPARAM lpar
   return 0;
 }
 
+// The program's own window classes are named after the product.
+std::wstring class_name(const Identity& identity, std::string_view role) {
+  return to_utf16(identity.product_name + std::string(role));
+}
+
 class TaskWindow {
  public:
-  Result<void> open() {
+  Result<void> open(const std::wstring& class_name) {
     WNDCLASSEXW type{};
     type.cbSize = sizeof type;
     type.lpfnWndProc = run_tasks;
     type.hInstance = ::GetModuleHandleW(nullptr);
-    type.lpszClassName = task_class_name;
-    if (::RegisterClassExW(&type) == 0 && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-      return fail("cannot register the task window: " + platform::os_error_text(static_cast<int>(::GetLastError())));
-    HWND window = ::CreateWindowExW(0, task_class_name, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, type.hInstance, nullptr);
-    if (window == nullptr)
-      return fail("cannot create the task window: " + platform::os_error_text(static_cast<int>(::GetLastError())));
+    type.lpszClassName = class_name.c_str();
+    if (auto registered = platform::win32::register_window_class(type); !registered)
+      return fail("cannot register the task window: " + registered.error().text);
+    HWND window = ::CreateWindowExW(0, class_name.c_str(), L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, type.hInstance, nullptr);
+    if (window == nullptr) return fail("cannot create the task window: " + platform::win32::last_error().error().text);
     task_window = window;
     return {};
   }
@@ -73,20 +77,23 @@ class TaskWindow {
   }
 };
 
-class WebView2App final : public webview2::MainWindow {
+class WebView2Engine final : public WebViewControl {
  public:
-  explicit WebView2App(const EngineRun& run)
-      : MainWindow(run.config.window, {.resized = [this](RECT client) { fit(client); },
-                                       .moved = [this] { moved(); },
-                                       .destroyed = [this] { destroyed(); }}),
-        run_(run),
-        origin_(app_origin(run.config.identity)) {}
+  explicit WebView2Engine(const EngineRun& run)
+      : run_(run),
+        origin_(app_origin(run.config.identity)),
+        window_(run.config.window, class_name(run.config.identity, "MainWindow"),
+                {.resized = [this](RECT client) { fit(client); },
+                 .moved = [this] { moved(); },
+                 .destroyed = [this] { destroyed(); }}),
+        documents_(run.config.window.label) {}
 
   // Starts the environment; everything else follows from its completion on the message loop.
   Result<void> start();
   // Why the app stopped, if it failed.
   const std::optional<Error>& failure() const { return failure_; }
 
+  // WebViewControl
   void toggle_devtools() override {
     if (!view_) return;
     ComPtr<ICoreWebView2Settings> settings;
@@ -102,6 +109,7 @@ class WebView2App final : public webview2::MainWindow {
   HRESULT on_controller(HRESULT result, ICoreWebView2Controller* controller);
   HRESULT on_resource(ICoreWebView2WebResourceRequestedEventArgs* args);
   HRESULT on_message(ICoreWebView2WebMessageReceivedEventArgs* args);
+  HRESULT on_content_loading();
   void configure();
   void stop(Error error);
   void fit(RECT client) {
@@ -116,75 +124,72 @@ class WebView2App final : public webview2::MainWindow {
     view_.reset();
     ::PostQuitMessage(0);
   }
-  std::string current_origin() const {
-    CoText source;
-    if (!view_ || FAILED(view_->get_Source(source.put()))) return {};
-    return origin_of(to_utf8_lossy(source.view()));
-  }
 
   const EngineRun& run_;
   std::string origin_;
+  webview2::MainWindow window_;
   std::unique_ptr<Router> router_;
+  DocumentTracker documents_;
   std::optional<Error> failure_;
   ComPtr<ICoreWebView2Environment> environment_;
   ComPtr<ICoreWebView2Controller> controller_;
   ComPtr<ICoreWebView2> view_;
 };
 
-void WebView2App::stop(Error error) {
+void WebView2Engine::stop(Error error) {
   if (!failure_) failure_ = std::move(error);
-  if (handle() != nullptr)
-    close();  // ends the loop through WM_DESTROY
+  if (window_.handle() != nullptr)
+    window_.close();  // ends the loop through WM_DESTROY
   else
     ::PostQuitMessage(0);
 }
 
-Result<void> WebView2App::start() {
+Result<void> WebView2Engine::start() {
   auto done = Handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT, ICoreWebView2Environment*>::make(
       IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
       [this](HRESULT result, ICoreWebView2Environment* environment) { return on_environment(result, environment); });
   return webview2::create_environment(run_.data_dir, done.get());
 }
 
-HRESULT WebView2App::on_environment(HRESULT result, ICoreWebView2Environment* environment) {
+HRESULT WebView2Engine::on_environment(HRESULT result, ICoreWebView2Environment* environment) {
   if (FAILED(result) || environment == nullptr) {
     stop(Error{"no usable WebView2 runtime: " + hresult_text(FAILED(result) ? result : E_POINTER)});
     return S_OK;
   }
   environment_ = ComPtr<ICoreWebView2Environment>::share(environment);
   // The window appears only once there is a runtime to fill it.
-  if (auto opened = open(); !opened) {
+  if (auto opened = window_.open(); !opened) {
     stop(std::move(opened.error()));
     return S_OK;
   }
   auto done = Handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT, ICoreWebView2Controller*>::make(
       IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
       [this](HRESULT created, ICoreWebView2Controller* controller) { return on_controller(created, controller); });
-  if (const HRESULT asked = environment_->CreateCoreWebView2Controller(handle(), done.get()); FAILED(asked))
+  if (const HRESULT asked = environment_->CreateCoreWebView2Controller(window_.handle(), done.get()); FAILED(asked))
     stop(Error{"cannot create the web view: " + hresult_text(asked)});
   return S_OK;
 }
 
-HRESULT WebView2App::on_controller(HRESULT result, ICoreWebView2Controller* controller) {
+HRESULT WebView2Engine::on_controller(HRESULT result, ICoreWebView2Controller* controller) {
   if (FAILED(result) || controller == nullptr) {
     stop(Error{"cannot create the web view: " + hresult_text(FAILED(result) ? result : E_POINTER)});
     return S_OK;
   }
-  if (handle() == nullptr) return S_OK;  // the window was closed while the web view was made
+  if (window_.handle() == nullptr) return S_OK;  // the window was closed while the web view was made
   controller_ = ComPtr<ICoreWebView2Controller>::share(controller);
   if (FAILED(controller_->get_CoreWebView2(view_.put())) || !view_) {
     stop(Error{"the web view has no page"});
     return S_OK;
   }
   configure();
-  fit(client_rect());
+  fit(window_.client_rect());
   const std::wstring start = to_utf16(origin_ + run_.config.window.start_path);
   if (const HRESULT navigated = view_->Navigate(start.c_str()); FAILED(navigated))
     stop(Error{"cannot load the start page: " + hresult_text(navigated)});
   return S_OK;
 }
 
-void WebView2App::configure() {
+void WebView2Engine::configure() {
   ComPtr<ICoreWebView2Settings> settings;
   if (SUCCEEDED(view_->get_Settings(settings.put()))) {
     settings->put_IsScriptEnabled(TRUE);
@@ -197,10 +202,9 @@ void WebView2App::configure() {
   if (auto dropping = controller_.as<ICoreWebView2Controller4>(IID_ICoreWebView2Controller4))
     dropping->put_AllowExternalDrop(TRUE);
 
-  router_ = run_.make_router(*this);
-  std::vector<std::string> scripts{ipc_page_script(web_message_post("window.chrome.webview"))};
-  for (std::string& script : router_->page_scripts()) scripts.push_back(std::move(script));
-  for (const std::string& script : scripts) view_->AddScriptToExecuteOnDocumentCreated(to_utf16(script).c_str(), nullptr);
+  router_ = run_.make_router(window_, *this);
+  for (const std::string& script : page_scripts(run_.config.bridge, web_message_post("window.chrome.webview"), *router_))
+    view_->AddScriptToExecuteOnDocumentCreated(to_utf16(script).c_str(), nullptr);
 
   EventRegistrationToken token{};
   const std::wstring filter = to_utf16(origin_ + "/*");
@@ -217,6 +221,14 @@ void WebView2App::configure() {
           [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) { return on_message(args); })
           .get(),
       &token);
+  // A new document replaces the one shown (not a navigation within it); calls of the old one go
+  // unanswered.
+  view_->add_ContentLoading(
+      Handler<ICoreWebView2ContentLoadingEventHandler, ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*>::make(
+          IID_ICoreWebView2ContentLoadingEventHandler,
+          [this](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) { return on_content_loading(); })
+          .get(),
+      &token);
   // The app has one window: a page asking for another gets none.
   view_->add_NewWindowRequested(
       Handler<ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs*>::make(
@@ -229,16 +241,16 @@ void WebView2App::configure() {
       Handler<ICoreWebView2WindowCloseRequestedEventHandler, ICoreWebView2*, IUnknown*>::make(
           IID_ICoreWebView2WindowCloseRequestedEventHandler,
           [this](ICoreWebView2*, IUnknown*) {
-            close();
+            window_.close();
             return S_OK;
           })
           .get(),
       &token);
 }
 
-HRESULT WebView2App::on_resource(ICoreWebView2WebResourceRequestedEventArgs* args) {
+HRESULT WebView2Engine::on_resource(ICoreWebView2WebResourceRequestedEventArgs* args) {
   ComPtr<ICoreWebView2WebResourceRequest> request;
-  CoText uri;
+  CoTaskMemText uri;
   if (FAILED(args->get_Request(request.put())) || FAILED(request->get_Uri(uri.put()))) return S_OK;
   const AssetResponse answer = asset_response(run_.config, origin_, to_utf8_lossy(uri.view()));
 
@@ -253,26 +265,31 @@ HRESULT WebView2App::on_resource(ICoreWebView2WebResourceRequestedEventArgs* arg
   return S_OK;
 }
 
-HRESULT WebView2App::on_message(ICoreWebView2WebMessageReceivedEventArgs* args) {
-  CoText source;
-  CoText json;
+HRESULT WebView2Engine::on_content_loading() {
+  CoTaskMemText source;
+  if (FAILED(view_->get_Source(source.put()))) return S_OK;
+  documents_.committed(to_utf8_lossy(source.view()));
+  return S_OK;
+}
+
+HRESULT WebView2Engine::on_message(ICoreWebView2WebMessageReceivedEventArgs* args) {
+  CoTaskMemText source;
+  CoTaskMemText json;
   if (FAILED(args->get_Source(source.put())) || FAILED(args->get_WebMessageAsJson(json.put()))) return S_OK;
   std::optional<WebMessage> message = read_web_message(to_utf8_lossy(json.view()));
   if (!message) return S_OK;
 
-  // The caller is known by the address of the document that sent the message.
-  const Caller caller{.window_label = run_.config.window.label, .origin = origin_of(to_utf8_lossy(source.view()))};
-  auto answer = [this, id = message->id, origin = caller.origin](const Reply& reply) {
-    // A reply goes only to a document of the origin that asked; after a navigation elsewhere it
-    // is dropped rather than shown to another site.
-    if (!view_ || current_origin() != origin) return;
+  // The runtime names the document that sent the message.
+  const DocumentTracker::Call call = documents_.receive(to_utf8_lossy(source.view()));
+  auto answer = [this, id = message->id, call](const Reply& reply) {
+    if (!view_ || !documents_.may_deliver(call)) return;
     view_->PostWebMessageAsJson(to_utf16(web_message_reply(id, reply)).c_str());
   };
   if (!message->request) {
     answer(Reply(std::unexpect, message->request.error().text));
     return S_OK;
   }
-  router_->route(message->request->command, message->request->args, caller, answer);
+  router_->route(message->request->command, message->request->args, call.caller, answer);
   return S_OK;
 }
 
@@ -292,15 +309,15 @@ Result<void> run_engine(const EngineRun& run) {
     return fail("cannot start COM: " + hresult_text(com));
   const Result<void> ran = [&run]() -> Result<void> {
     TaskWindow tasks;
-    if (auto opened = tasks.open(); !opened) return opened;
-    WebView2App app(run);
-    if (auto started = app.start(); !started) return started;
+    if (auto opened = tasks.open(class_name(run.config.identity, "Tasks")); !opened) return opened;
+    WebView2Engine engine(run);
+    if (auto started = engine.start(); !started) return started;
     MSG message;
     while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
       ::TranslateMessage(&message);
       ::DispatchMessageW(&message);
     }
-    if (app.failure()) return std::unexpected(*app.failure());
+    if (engine.failure()) return std::unexpected(*engine.failure());
     return {};
   }();
   ::CoUninitialize();  // every COM object of the app is released by now

@@ -15,7 +15,4 @@ namespace lv::webview::webview2 {
 Result<void> create_environment(const std::filesystem::path& data_dir,
                                 ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done);
 
-// One line for a failed COM call: the system's text of a Win32 code, else the HRESULT in hex.
-std::string hresult_text(HRESULT result);
-
 }  // namespace lv::webview::webview2

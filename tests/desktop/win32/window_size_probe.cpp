@@ -8,21 +8,10 @@
 #include "shell/window_settings.hpp"
 #include "webview/webview2/main_window.hpp"
 
-namespace {
-
-// The window without the web view that the engine puts in it.
-class BareWindow final : public lv::webview::webview2::MainWindow {
- public:
-  using MainWindow::MainWindow;
-  void toggle_devtools() override {}
-  void run_script(const std::string&) override {}
-};
-
-}  // namespace
-
 int main() {
   const lv::webview::WindowSettings settings = lv::shell::main_window();
-  BareWindow window(settings, {});
+  // The window part alone, without the web view that the engine part puts in it.
+  lv::webview::webview2::MainWindow window(settings, L"LumenvaleMainWindow", {});
   if (auto opened = window.open(); !opened) {
     std::fprintf(stderr, "%s\n", opened.error().text.c_str());
     return 1;

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "support/param_label.hpp"
+
 namespace lv::platform::win32 {
 namespace {
 
 struct TextCase {
   std::string utf8;
   std::wstring utf16;
+  friend void PrintTo(const TextCase& c, std::ostream* os) { *os << testing::param_label(c.utf8); }
 };
 
 class Utf16RoundTrip : public ::testing::TestWithParam<TextCase> {};
@@ -32,6 +35,8 @@ TEST(Utf16, InvalidUtf8BecomesOneReplacementCharacterEach) {
 struct SurrogateCase {
   std::wstring utf16;
   std::string lossy;
+  // Named by the lossy form, in which the unpaired surrogate shows as U+FFFD.
+  friend void PrintTo(const SurrogateCase& c, std::ostream* os) { *os << testing::param_label(c.lossy); }
 };
 
 class UnpairedSurrogate : public ::testing::TestWithParam<SurrogateCase> {};

@@ -2,7 +2,7 @@
 
 namespace lv::webview::shell {
 
-std::string ShellPlugin::page_script() const {
+std::string ShellPlugin::page_script(std::string_view page_object) const {
   // Capture phase, so the page's own handlers cannot let such a click through first.
   return R"JS((function () {
   'use strict';
@@ -13,7 +13,7 @@ std::string ShellPlugin::page_script() const {
     var address = link.href;
     if (!/^(https?:\/\/|mailto:|tel:)/.test(address)) return;
     event.preventDefault();
-    window.lumenvale.invoke('plugin:shell|open', { path: address }).catch(function () {});
+    window.)JS" + std::string(page_object) + R"JS(.invoke('plugin:shell|open', { path: address }).catch(function () {});
   }, true);
 })();
 )JS";

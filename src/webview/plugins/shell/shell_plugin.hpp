@@ -9,7 +9,7 @@ namespace lv::webview::shell {
 class ShellPlugin final : public Plugin {
  public:
   std::string_view name() const override { return "shell"; }
-  std::string page_script() const override;
+  std::string page_script(std::string_view page_object) const override;
   // Opening addresses, files and child processes is not carried out by this shell.
   Reply call(std::string_view operation, const Json& args) override;
 };

@@ -1,7 +1,9 @@
 #include "webview/plugins/store/store_plugin.hpp"
 
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <map>
 #include <sstream>
 
 #include "platform/files.hpp"
@@ -11,8 +13,6 @@
 namespace lv::webview::store {
 
 namespace {
-
-Reply reject(std::string message) { return Reply(std::unexpect, std::move(message)); }
 
 Result<std::string> string_arg(const Json& args, const char* key) {
   const auto it = args.find(key);
@@ -41,6 +41,76 @@ Result<void> write_store(const std::filesystem::path& file, const Json& values) 
   auto written = platform::replace_file(file, values.dump(2, ' ', false, Json::error_handler_t::replace));
   if (!written) return fail("cannot write store file " + platform::path_text(file) + ": " + written.error().text);
   return {};
+}
+
+// An operation on one loaded store, named by the call's "path".
+using StoreOperation = std::function<Reply(StorePlugin::Store& store, const Json& args)>;
+
+// An operation on the value under the call's "key".
+StoreOperation keyed(std::function<Reply(Json& values, const std::string& key, const Json& args)> operation) {
+  return [operation = std::move(operation)](StorePlugin::Store& store, const Json& args) -> Reply {
+    auto key = string_arg(args, "key");
+    if (!key) return reject(std::move(key.error().text));
+    return operation(store.values, *key, args);
+  };
+}
+
+// Lists the store's entries, each as `entry` makes it.
+StoreOperation listing(Json (*entry)(const std::string& key, const Json& value)) {
+  return [entry](StorePlugin::Store& store, const Json&) -> Reply {
+    Json list = Json::array();
+    for (const auto& [key, value] : store.values.items()) list.push_back(entry(key, value));
+    return list;
+  };
+}
+
+const std::map<std::string, StoreOperation, std::less<>>& store_operations() {
+  static const std::map<std::string, StoreOperation, std::less<>> operations{
+      {"set", keyed([](Json& values, const std::string& key, const Json& args) -> Reply {
+         const auto value = args.find("value");
+         values[key] = value == args.end() ? Json(nullptr) : *value;
+         return Json(nullptr);
+       })},
+      {"get", keyed([](Json& values, const std::string& key, const Json&) -> Reply {
+         const auto it = values.find(key);
+         return it == values.end() ? Json(nullptr) : *it;
+       })},
+      {"has", keyed([](Json& values, const std::string& key, const Json&) -> Reply { return Json(values.contains(key)); })},
+      {"delete", keyed([](Json& values, const std::string& key, const Json&) -> Reply {
+         const auto it = values.find(key);
+         if (it == values.end()) return Json(false);
+         values.erase(it);
+         return Json(true);
+       })},
+      {"clear",
+       [](StorePlugin::Store& store, const Json&) -> Reply {
+         store.values = Json::object();
+         return Json(nullptr);
+       }},
+      {"reset",
+       [](StorePlugin::Store& store, const Json&) -> Reply {
+         store.values = store.defaults;
+         return Json(nullptr);
+       }},
+      {"keys", listing([](const std::string& key, const Json&) { return Json(key); })},
+      {"values", listing([](const std::string&, const Json& value) { return value; })},
+      {"entries", listing([](const std::string& key, const Json& value) { return Json::array({key, value}); })},
+      {"length", [](StorePlugin::Store& store, const Json&) -> Reply { return Json(store.values.size()); }},
+      {"reload",
+       [](StorePlugin::Store& store, const Json&) -> Reply {
+         auto fresh = read_store(store.file, store.defaults);
+         if (!fresh) return reject(std::move(fresh.error().text));
+         store.values = std::move(*fresh);
+         return Json(nullptr);
+       }},
+      {"save",
+       [](StorePlugin::Store& store, const Json&) -> Reply {
+         if (auto written = write_store(store.file, store.values); !written)
+           return reject(std::move(written.error().text));
+         return Json(nullptr);
+       }},
+  };
+  return operations;
 }
 
 }  // namespace
@@ -86,52 +156,10 @@ Reply StorePlugin::call(std::string_view operation, const Json& args) {
 
   auto store = open_store(args);
   if (!store) return reject(std::move(store.error().text));
-  Json& values = (*store)->values;
-
-  if (operation == "set" || operation == "get" || operation == "has" || operation == "delete") {
-    auto key = string_arg(args, "key");
-    if (!key) return reject(std::move(key.error().text));
-    if (operation == "set") {
-      const auto value = args.find("value");
-      values[*key] = value == args.end() ? Json(nullptr) : *value;
-      return Json(nullptr);
-    }
-    const auto it = values.find(*key);
-    if (operation == "get") return it == values.end() ? Json(nullptr) : *it;
-    if (operation == "has") return Json(it != values.end());
-    if (it == values.end()) return Json(false);
-    values.erase(it);
-    return Json(true);
-  }
-  if (operation == "clear") {
-    values = Json::object();
-    return Json(nullptr);
-  }
-  if (operation == "reset") {
-    values = (*store)->defaults;
-    return Json(nullptr);
-  }
-  if (operation == "keys" || operation == "values" || operation == "entries") {
-    Json list = Json::array();
-    for (const auto& [key, value] : values.items()) {
-      if (operation == "keys") list.push_back(key);
-      else if (operation == "values") list.push_back(value);
-      else list.push_back(Json::array({key, value}));
-    }
-    return list;
-  }
-  if (operation == "length") return Json(values.size());
-  if (operation == "reload") {
-    auto fresh = read_store((*store)->file, (*store)->defaults);
-    if (!fresh) return reject(std::move(fresh.error().text));
-    values = std::move(*fresh);
-    return Json(nullptr);
-  }
-  if (operation == "save") {
-    if (auto written = write_store((*store)->file, values); !written) return reject(std::move(written.error().text));
-    return Json(nullptr);
-  }
-  return reject("store operation `" + std::string(operation) + "` not found");
+  const auto& operations = store_operations();
+  const auto it = operations.find(operation);
+  if (it == operations.end()) return reject("store operation `" + std::string(operation) + "` not found");
+  return it->second(**store, args);
 }
 
 void StorePlugin::on_exit() {

@@ -17,10 +17,6 @@ class StorePlugin final : public Plugin {
   // Writes every open store; one that cannot be written is skipped and reported on stderr.
   void on_exit() override;
 
-  // For a folder chosen by the caller (tests); `initialize` sets the application's own.
-  explicit StorePlugin(std::filesystem::path folder = {}) : folder_(std::move(folder)) {}
-
- private:
   struct Store {
     std::string name;  // as the page first named it
     std::filesystem::path file;
@@ -28,6 +24,7 @@ class StorePlugin final : public Plugin {
     Json values;
   };
 
+ private:
   Reply load(const std::string& name, const Json& args);
   Result<Store*> open_store(const Json& args);
 

@@ -1,0 +1,47 @@
+#pragma once
+// The application's one GTK window: sized in logical pixels with a minimum size, holding the web
+// view as its only child, and the read-only queries that pages may make about it.
+#include <gtk/gtk.h>
+
+#include "webview/app_config.hpp"
+#include "webview/builtin/window_queries.hpp"
+
+namespace lv::webview::gtk {
+
+class MainWindow final : public WindowQueries {
+ public:
+  explicit MainWindow(const WindowSettings& settings) : settings_(settings) {}
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  // Creates the window around `content` (the web view); closing it ends the loop.
+  void open(GtkWidget* content, const WindowIcon& icon);
+  void show();
+  void close();
+
+  // WindowQueries
+  std::string label() const override { return settings_.label; }
+  double scale_factor() const override;
+  PhysicalSize inner_size() const override;
+  PhysicalSize outer_size() const override;
+  PhysicalPosition inner_position() const override;
+  PhysicalPosition outer_position() const override;
+  std::string title() const override;
+  WindowState state() const override;
+  std::vector<MonitorInfo> monitors() const override;
+  std::optional<MonitorInfo> current_monitor() const override;
+  std::optional<MonitorInfo> primary_monitor() const override;
+  std::optional<MonitorInfo> monitor_at(PhysicalPosition point) const override;
+  PhysicalPosition cursor_position() const override;
+  void toggle_maximize() override;
+
+ private:
+  int scale() const { return gtk_widget_get_scale_factor(window_); }
+  GdkRectangle frame_extents() const;
+
+  const WindowSettings& settings_;
+  GtkWidget* window_ = nullptr;   // owned by GTK as a toplevel until destroyed
+  GtkWidget* content_ = nullptr;  // owned by the window
+};
+
+}  // namespace lv::webview::gtk

@@ -1,0 +1,55 @@
+#include "webview/document_tracker.hpp"
+
+#include <gtest/gtest.h>
+
+namespace lv::webview {
+namespace {
+
+constexpr std::string_view app_page = "http://lumenvale.localhost/index.html";
+
+TEST(DocumentTracker, CallerIsKnownByTheSendersOriginAndTheWindowLabel) {
+  DocumentTracker documents("main");
+  documents.committed(app_page);
+  const DocumentTracker::Call call = documents.receive("HTTP://Lumenvale.LocalHost/settings#printers");
+  EXPECT_EQ(call.caller.window_label, "main");
+  EXPECT_EQ(call.caller.origin, "http://lumenvale.localhost");
+  EXPECT_TRUE(documents.may_deliver(call));
+}
+
+TEST(DocumentTracker, EngineThatCannotNameTheSenderGetsTheCommittedDocument) {
+  DocumentTracker documents("main");
+  EXPECT_EQ(documents.receive(std::nullopt).caller.origin, "");
+  EXPECT_FALSE(documents.may_deliver(documents.receive(std::nullopt)));
+  documents.committed("lumenvale://localhost/index.html");
+  const DocumentTracker::Call call = documents.receive(std::nullopt);
+  EXPECT_EQ(call.caller.origin, "lumenvale://localhost");
+  EXPECT_TRUE(documents.may_deliver(call));
+}
+
+TEST(DocumentTracker, ReplyIsDroppedOnceAnotherDocumentIsCommitted) {
+  struct Case {
+    const char* name;
+    std::string_view next;
+  };
+  // Another site, and a reload of the same page: the new document numbers its calls afresh.
+  for (const Case& c : {Case{"another site", "https://elsewhere.example/"}, Case{"same page again", app_page}}) {
+    DocumentTracker documents("main");
+    documents.committed(app_page);
+    const DocumentTracker::Call call = documents.receive(app_page);
+    documents.committed(c.next);
+    EXPECT_FALSE(documents.may_deliver(call)) << c.name;
+    EXPECT_TRUE(documents.may_deliver(documents.receive(c.next))) << c.name;
+  }
+}
+
+TEST(DocumentTracker, MessageFromADocumentOfAnotherOriginThanTheShownOneIsNeverAnswered) {
+  DocumentTracker documents("main");
+  documents.committed("https://elsewhere.example/");
+  // A message the old document sent before it went, arriving late.
+  const DocumentTracker::Call late = documents.receive(app_page);
+  EXPECT_EQ(late.caller.origin, "http://lumenvale.localhost");
+  EXPECT_FALSE(documents.may_deliver(late));
+}
+
+}  // namespace
+}  // namespace lv::webview
