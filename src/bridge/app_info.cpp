@@ -7,7 +7,7 @@ AppInfo app_info(const AppHandle& app, platform::Platform& platform) {
   std::string channel = platform.environment_variable(release_channel_variable).value_or("production");
   return {.name = app.product_name,
           .version = to_string(app.version),
-          .platform = std::string(platform.name()),
+          .platform = std::string(platform::os_name(platform.os())),
           .release_channel = std::move(channel)};
 }
 

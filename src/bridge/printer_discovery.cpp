@@ -23,8 +23,8 @@ PrinterInfo preview_printer() {
 
 }  // namespace
 
-platform::ProcessRequest printer_listing_command(std::string_view platform_name) {
-  if (platform_name == "windows")
+platform::ProcessRequest printer_listing_command(platform::Os os) {
+  if (os == platform::Os::windows)
     return {.program = "powershell",
             .args = {"-NoProfile", "-WindowStyle", "Hidden", "-Command",
                      "Get-Printer | Select-Object -ExpandProperty Name"},
@@ -50,7 +50,7 @@ std::vector<PrinterInfo> parse_printer_listing(std::string_view output) {
 
 std::vector<PrinterInfo> list_printers(platform::Platform& platform) {
   std::vector<PrinterInfo> printers;
-  const auto outcome = platform.run_process(printer_listing_command(platform.name()));
+  const auto outcome = platform.run_process(printer_listing_command(platform.os()));
   // A listing that cannot start or fails says nothing to the caller: the list is just shorter.
   if (outcome && outcome->exit_code == 0) printers = parse_printer_listing(outcome->out);
   printers.push_back(preview_printer());

@@ -18,7 +18,7 @@ struct PrinterInfo {
 };
 
 // The program that prints one installed printer name a line on this platform.
-platform::ProcessRequest printer_listing_command(std::string_view platform_name);
+platform::ProcessRequest printer_listing_command(platform::Os os);
 
 // Installed printers from the listing program's output: lossy UTF-8, one name a line, trimmed,
 // blank lines and fax dropped, order and duplicates kept.

@@ -13,7 +13,7 @@
 #include "shell/app_context.hpp"
 #include "shell/identity.hpp"
 #include "webview/builder.hpp"
-#include "webview/plugins/shell/shell_plugin.hpp"
+#include "webview/plugins/opener/opener_plugin.hpp"
 #include "webview/plugins/store/store_plugin.hpp"
 
 namespace lv::app {
@@ -35,7 +35,7 @@ void run() {
 
   webview::Builder builder;
   builder.plugin(std::make_unique<webview::store::StorePlugin>())
-      .plugin(std::make_unique<webview::shell::ShellPlugin>())
+      .plugin(std::make_unique<webview::opener::OpenerPlugin>())
       .setup([] { return Result<void>{}; })
       .invoke_handler([app = shell::app_handle()](std::string_view command, const Json& args, const Responder& responder) {
         return dispatcher(command, args, app, responder);

@@ -15,6 +15,12 @@
 
 namespace lv::platform {
 
+// The operating system a build runs on.
+enum class Os { windows, linux };
+
+// "windows" or "linux": the name the app information reports.
+std::string_view os_name(Os os);
+
 struct ProcessRequest {
   std::string program;             // a bare name, found by the system's usual search
   std::vector<std::string> args;   // passed as separate arguments, never through a shell
@@ -31,8 +37,7 @@ class Platform {
  public:
   virtual ~Platform() = default;
 
-  // "windows" or "linux".
-  virtual std::string_view name() const = 0;
+  virtual Os os() const = 0;
 
   // Starts the program with empty standard input and waits for it without a time limit.
   // A launch that fails ("program not found", "nul byte found in provided data", or the

@@ -5,7 +5,7 @@
 #include "base/text.hpp"
 #include "printing/printer_class.hpp"
 #include "printing/raw_receipt.hpp"
-#include "printing/shell_print.hpp"
+#include "printing/document_print.hpp"
 
 namespace lv::printing {
 

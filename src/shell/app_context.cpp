@@ -15,9 +15,8 @@ namespace lv::shell {
 AppContext build_app_context() {
   const EmbeddedAssets embedded = embedded_assets();
   const std::vector<std::string> hashes(embedded.script_hashes.begin(), embedded.script_hashes.end());
-  const bridge::AppHandle handle = app_handle();
   auto table = std::make_shared<const AssetTable>(embedded.files);
-  return {.identity = {.product_name = handle.product_name, .version = handle.version, .identifier = std::string(identifier)},
+  return {.identity = identity(),
           .bridge = bridge_names(),
           .window = main_window(),
           .permissions = page_permissions(),

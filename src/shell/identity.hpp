@@ -1,20 +1,22 @@
 #pragma once
-// The application's identity, fixed when the program is built.
-#include <string_view>
-
+// The application's identity, fixed when the program is built: its name, identifier and version
+// are the project's (the top-level CMakeLists.txt), read through the generated build_identity.hpp.
 #include "bridge/app_handle.hpp"
+#include "shell/build_identity.hpp"
 #include "webview/app_config.hpp"
 
 namespace lv::shell {
 
-inline constexpr std::string_view product_name = "Lumenvale";
-inline constexpr std::string_view identifier = "com.lumenvale.pos";
+using build::identifier;
+using build::product_name;
 
-// How the pages reach the shell: window.lumenvale.invoke(...), over WebKit's "lumenvale" channel.
-inline webview::BridgeNames bridge_names() { return {.page_object = "lumenvale", .message_handler = "lumenvale"}; }
+// The identity the web-view framework is given.
+webview::Identity identity();
 
-inline bridge::AppHandle app_handle() {
-  return {.product_name = std::string(product_name), .version = {.major = 0, .minor = 1, .patch = 1}};
-}
+// The same identity as the command bodies read it.
+bridge::AppHandle app_handle();
+
+// How the pages reach the framework: window.lumenvale.invoke(...), over WebKit's "lumenvale" channel.
+webview::BridgeNames bridge_names();
 
 }  // namespace lv::shell

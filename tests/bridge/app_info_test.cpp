@@ -28,7 +28,7 @@ TEST(AppInfo, ChannelIsKeptExactlyAndReadAtEveryCall) {
 
 TEST(AppInfo, PlatformComesFromThePlatform) {
   testing::FakePlatform platform;
-  platform.platform_name = "windows";
+  platform.os_kind = platform::Os::windows;
   EXPECT_EQ(app_info(app, platform).platform, "windows");
 }
 

@@ -68,7 +68,7 @@ TEST(ListPrinters, AFailedListingLeavesOnlyThePreviewPrinter) {
 
 TEST(ListPrinters, RunsThePlatformsListingProgramCapturingItsOutput) {
   testing::FakePlatform platform;
-  platform.platform_name = "windows";
+  platform.os_kind = platform::Os::windows;
   list_printers(platform);
   ASSERT_EQ(platform.processes.size(), 1U);
   EXPECT_EQ(platform.processes[0].program, "powershell");
@@ -77,7 +77,7 @@ TEST(ListPrinters, RunsThePlatformsListingProgramCapturingItsOutput) {
                                      "Get-Printer | Select-Object -ExpandProperty Name"));
   EXPECT_TRUE(platform.processes[0].capture_output);
 
-  platform.platform_name = "linux";
+  platform.os_kind = platform::Os::linux;
   list_printers(platform);
   EXPECT_EQ(platform.processes[1].program, "lpstat");
   EXPECT_THAT(platform.processes[1].args, ::testing::ElementsAre("-e"));

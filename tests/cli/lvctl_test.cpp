@@ -78,7 +78,7 @@ TEST(LvctlBinary, AnswersAppInfoAndListsAtLeastThePreviewPrinter) {
   auto info = platform::system_platform().run_process({.program = LVCTL_PATH, .args = {"invoke", "lv_app_info"}, .capture_output = true});
   ASSERT_TRUE(info);
   EXPECT_EQ(info->exit_code, 0U);
-  EXPECT_NE(info->out.find("\"platform\":\"" + std::string(platform::system_platform().name()) + "\""), std::string::npos);
+  EXPECT_NE(info->out.find("\"platform\":\"" + std::string(platform::os_name(platform::system_platform().os())) + "\""), std::string::npos);
 
   auto printers = platform::system_platform().run_process(
       {.program = LVCTL_PATH, .args = {"invoke", "lv_list_printers"}, .capture_output = true});

@@ -113,7 +113,10 @@ TEST(TempDir, FollowsTmpdir) {
   if (saved) ::setenv("TMPDIR", keep.c_str(), 1);
 }
 
-TEST(PlatformName, IsLinux) { EXPECT_EQ(sys().name(), "linux"); }
+TEST(PlatformName, IsLinux) {
+  EXPECT_EQ(sys().os(), Os::linux);
+  EXPECT_EQ(os_name(sys().os()), "linux");
+}
 
 }  // namespace
 }  // namespace lv::platform

@@ -133,7 +133,7 @@ TEST_F(PrintHtml, ReceiptPrinterGetsTheEncodedTextAsOneRawJob) {
 }
 
 TEST_F(PrintHtml, WindowsLaunchesTheShellCommandsAsWritten) {
-  platform.platform_name = "windows";
+  platform.os_kind = platform::Os::windows;
   platform.temp = std::filesystem::path("C:/Temp");
   const std::string file = (std::filesystem::path("C:/Temp") / "lumenvale-print-Order-7-80mm.html").string();
   const Args powershell{"-NoProfile", "-WindowStyle", "Hidden", "-ExecutionPolicy", "Bypass", "-Command"};

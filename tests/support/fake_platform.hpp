@@ -11,7 +11,7 @@ namespace lv::testing {
 
 class FakePlatform : public platform::Platform {
  public:
-  std::string platform_name = "linux";
+  platform::Os os_kind = platform::Os::linux;
   // Answers each process request; by default every launch fails with "program not found".
   std::function<Result<platform::ProcessOutcome>(const platform::ProcessRequest&)> on_process =
       [](const platform::ProcessRequest&) -> Result<platform::ProcessOutcome> { return fail("program not found"); };
@@ -25,7 +25,7 @@ class FakePlatform : public platform::Platform {
 
   std::function<std::unique_ptr<platform::Spooler>()> make_spooler;
 
-  std::string_view name() const override { return platform_name; }
+  platform::Os os() const override { return os_kind; }
 
   Result<platform::ProcessOutcome> run_process(const platform::ProcessRequest& request) override {
     processes.push_back(request);

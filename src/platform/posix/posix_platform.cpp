@@ -27,7 +27,7 @@ namespace {
 
 class PosixPlatform final : public Platform {
  public:
-  std::string_view name() const override { return "linux"; }
+  Os os() const override { return Os::linux; }
 
   Result<ProcessOutcome> run_process(const ProcessRequest& request) override {
     return posix::run_process(request);

@@ -28,7 +28,7 @@ GetTempPathFunction temp_path_function() {
 
 class Win32Platform final : public Platform {
  public:
-  std::string_view name() const override { return "windows"; }
+  Os os() const override { return Os::windows; }
 
   Result<ProcessOutcome> run_process(const ProcessRequest& request) override { return win32::run_process(request); }
 

@@ -34,6 +34,13 @@ struct MonitorInfo {
   double scale_factor = 1.0;
 };
 
+// A monitor the system may not name (none at a point, no primary one): described, or nothing.
+template <class Describe, class Monitor>
+std::optional<MonitorInfo> describe_monitor(Describe describe, Monitor monitor) {
+  if (monitor == nullptr) return std::nullopt;
+  return describe(monitor);
+}
+
 class WindowQueries {
  public:
   virtual ~WindowQueries() = default;

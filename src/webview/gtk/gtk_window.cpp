@@ -27,11 +27,6 @@ MonitorInfo info(GdkMonitor* monitor) {
           .scale_factor = static_cast<double>(scale)};
 }
 
-std::optional<MonitorInfo> optional_info(GdkMonitor* monitor) {
-  if (monitor == nullptr) return std::nullopt;
-  return info(monitor);
-}
-
 }  // namespace
 
 void MainWindow::open(GtkWidget* content, const WindowIcon& icon) {
@@ -108,16 +103,16 @@ std::vector<MonitorInfo> MainWindow::monitors() const {
 std::optional<MonitorInfo> MainWindow::current_monitor() const {
   GdkWindow* gdk = gtk_widget_get_window(window_);
   if (gdk == nullptr) return std::nullopt;
-  return optional_info(gdk_display_get_monitor_at_window(gtk_widget_get_display(window_), gdk));
+  return describe_monitor(info, gdk_display_get_monitor_at_window(gtk_widget_get_display(window_), gdk));
 }
 
 std::optional<MonitorInfo> MainWindow::primary_monitor() const {
-  return optional_info(gdk_display_get_primary_monitor(gtk_widget_get_display(window_)));
+  return describe_monitor(info, gdk_display_get_primary_monitor(gtk_widget_get_display(window_)));
 }
 
 std::optional<MonitorInfo> MainWindow::monitor_at(PhysicalPosition point) const {
-  return optional_info(
-      gdk_display_get_monitor_at_point(gtk_widget_get_display(window_), point.x / scale(), point.y / scale()));
+  GdkDisplay* display = gtk_widget_get_display(window_);
+  return describe_monitor(info, gdk_display_get_monitor_at_point(display, point.x / scale(), point.y / scale()));
 }
 
 PhysicalPosition MainWindow::cursor_position() const {

@@ -37,11 +37,6 @@ MonitorInfo info(HMONITOR monitor) {
           .scale_factor = static_cast<double>(dpi_x) / logical_dpi};
 }
 
-std::optional<MonitorInfo> optional_info(HMONITOR monitor) {
-  if (monitor == nullptr) return std::nullopt;
-  return info(monitor);
-}
-
 }  // namespace
 
 MainWindow::~MainWindow() {
@@ -197,15 +192,15 @@ std::vector<MonitorInfo> MainWindow::monitors() const {
 }
 
 std::optional<MonitorInfo> MainWindow::current_monitor() const {
-  return optional_info(::MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST));
+  return describe_monitor(info, ::MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST));
 }
 
 std::optional<MonitorInfo> MainWindow::primary_monitor() const {
-  return optional_info(::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY));
+  return describe_monitor(info, ::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY));
 }
 
 std::optional<MonitorInfo> MainWindow::monitor_at(PhysicalPosition point) const {
-  return optional_info(::MonitorFromPoint(POINT{point.x, point.y}, MONITOR_DEFAULTTONULL));
+  return describe_monitor(info, ::MonitorFromPoint(POINT{point.x, point.y}, MONITOR_DEFAULTTONULL));
 }
 
 PhysicalPosition MainWindow::cursor_position() const {

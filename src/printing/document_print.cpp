@@ -1,12 +1,11 @@
-#include "printing/shell_print.hpp"
+#include "printing/document_print.hpp"
 
-#include "printing/shell_scripts.hpp"
+#include "printing/powershell_scripts.hpp"
 
 namespace lv::printing {
 
 namespace {
 
-bool is_windows(std::string_view platform_name) { return platform_name == "windows"; }
 
 platform::ProcessRequest powershell(std::string script) {
   return {.program = "powershell",
@@ -25,36 +24,36 @@ Result<std::uint32_t> launch(platform::Platform& platform, const platform::Proce
 
 }  // namespace
 
-platform::ProcessRequest print_preview_command(std::string_view platform_name, const std::filesystem::path& file) {
+platform::ProcessRequest print_preview_command(platform::Os os, const std::filesystem::path& file) {
   // start takes its first quoted argument as a window title, hence the empty one.
-  if (is_windows(platform_name)) return {.program = "cmd", .args = {"/C", "start", "", platform::path_text(file)}};
+  if (os == platform::Os::windows) return {.program = "cmd", .args = {"/C", "start", "", platform::path_text(file)}};
   return {.program = "xdg-open", .args = {file.string()}};
 }
 
-platform::ProcessRequest printto_command(std::string_view platform_name, const std::filesystem::path& file,
+platform::ProcessRequest printto_command(platform::Os os, const std::filesystem::path& file,
                                          std::string_view printer_name) {
-  if (is_windows(platform_name)) return powershell(printto_script(platform::path_text(file), printer_name));
+  if (os == platform::Os::windows) return powershell(printto_script(platform::path_text(file), printer_name));
   return lp(file, printer_name);
 }
 
-platform::ProcessRequest default_swap_command(std::string_view platform_name, const std::filesystem::path& file,
+platform::ProcessRequest default_swap_command(platform::Os os, const std::filesystem::path& file,
                                               std::string_view printer_name) {
-  if (is_windows(platform_name)) return powershell(default_swap_script(platform::path_text(file), printer_name));
+  if (os == platform::Os::windows) return powershell(default_swap_script(platform::path_text(file), printer_name));
   return lp(file, printer_name);
 }
 
 Result<std::uint32_t> open_print_preview(platform::Platform& platform, const std::filesystem::path& file) {
-  return launch(platform, print_preview_command(platform.name(), file));
+  return launch(platform, print_preview_command(platform.os(), file));
 }
 
 Result<std::uint32_t> print_with_printto(platform::Platform& platform, const std::filesystem::path& file,
                                          std::string_view printer_name) {
-  return launch(platform, printto_command(platform.name(), file, printer_name));
+  return launch(platform, printto_command(platform.os(), file, printer_name));
 }
 
 Result<std::uint32_t> print_with_default_swap(platform::Platform& platform, const std::filesystem::path& file,
                                               std::string_view printer_name) {
-  return launch(platform, default_swap_command(platform.name(), file, printer_name));
+  return launch(platform, default_swap_command(platform.os(), file, printer_name));
 }
 
 }  // namespace lv::printing

@@ -1,8 +1,8 @@
-#include "webview/plugins/shell/shell_plugin.hpp"
+#include "webview/plugins/opener/opener_plugin.hpp"
 
-namespace lv::webview::shell {
+namespace lv::webview::opener {
 
-std::string ShellPlugin::page_script(std::string_view page_object) const {
+std::string OpenerPlugin::page_script(std::string_view page_object) const {
   // Capture phase, so the page's own handlers cannot let such a click through first.
   return R"JS((function () {
   'use strict';
@@ -19,6 +19,6 @@ std::string ShellPlugin::page_script(std::string_view page_object) const {
 )JS";
 }
 
-Reply ShellPlugin::call(std::string_view operation, const Json&) { return not_supported(name(), operation); }
+Reply OpenerPlugin::call(std::string_view operation, const Json&) { return not_supported(name(), operation); }
 
-}  // namespace lv::webview::shell
+}  // namespace lv::webview::opener

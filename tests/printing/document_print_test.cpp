@@ -1,6 +1,6 @@
 // The document routes on the real platform: fake lp and xdg-open programs placed first on PATH
 // record the arguments they were started with and exit with the code the test chose.
-#include "printing/shell_print.hpp"
+#include "printing/document_print.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "printing/shell_scripts.hpp"
+#include "printing/powershell_scripts.hpp"
 
 #include "base/text.hpp"
 

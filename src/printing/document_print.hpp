@@ -1,6 +1,6 @@
 #pragma once
-// Printing or showing the print preview file through the system shell: one process launched and
-// waited for. The outcome is the process's exit code, or the launch error.
+// Printing or showing the print preview file through the system's own programs (PowerShell and
+// the Windows shell's verbs, cmd's start; lp, xdg-open): one process launched and waited for. The outcome is the process's exit code, or the launch error.
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
@@ -10,12 +10,12 @@
 
 namespace lv::printing {
 
-// The command of each route on the given platform ("windows": cmd or powershell; otherwise lp
-// or xdg-open). Arguments are separate, never parsed by a shell.
-platform::ProcessRequest print_preview_command(std::string_view platform_name, const std::filesystem::path& file);
-platform::ProcessRequest printto_command(std::string_view platform_name, const std::filesystem::path& file,
+// The command of each route on the given system (Windows: cmd or powershell; Linux: lp or
+// xdg-open). Arguments are separate, never parsed by a shell.
+platform::ProcessRequest print_preview_command(platform::Os os, const std::filesystem::path& file);
+platform::ProcessRequest printto_command(platform::Os os, const std::filesystem::path& file,
                                          std::string_view printer_name);
-platform::ProcessRequest default_swap_command(std::string_view platform_name, const std::filesystem::path& file,
+platform::ProcessRequest default_swap_command(platform::Os os, const std::filesystem::path& file,
                                               std::string_view printer_name);
 
 // Opens the file with the default handler for HTML files.
