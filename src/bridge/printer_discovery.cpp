@@ -21,8 +21,7 @@ PrinterInfo preview_printer() {
           .width_mm = listed_width_mm};
 }
 
-}  // namespace
-
+// The program that prints one installed printer name a line on this system.
 platform::ProcessRequest printer_listing_command(platform::Os os) {
   if (os == platform::Os::windows)
     return {.program = "powershell",
@@ -31,6 +30,8 @@ platform::ProcessRequest printer_listing_command(platform::Os os) {
             .capture_output = true};
   return {.program = "lpstat", .args = {"-e"}, .capture_output = true};
 }
+
+}  // namespace
 
 std::vector<PrinterInfo> parse_printer_listing(std::string_view output) {
   const std::string decoded = text::decode_utf8_lossy(output);

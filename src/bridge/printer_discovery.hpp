@@ -17,9 +17,6 @@ struct PrinterInfo {
   std::optional<std::uint16_t> width_mm;
 };
 
-// The program that prints one installed printer name a line on this platform.
-platform::ProcessRequest printer_listing_command(platform::Os os);
-
 // Installed printers from the listing program's output: lossy UTF-8, one name a line, trimmed,
 // blank lines and fax dropped, order and duplicates kept.
 std::vector<PrinterInfo> parse_printer_listing(std::string_view output);

@@ -41,7 +41,7 @@ void run() {
         return dispatcher(command, args, app, responder);
       });
 
-  std::optional<shell::AppContext> context;
+  std::optional<webview::AppContext> context;
   auto built = platform::run_on_thread("app-context", context_stack_size, [&context] {
     try {
       context = shell::build_app_context();

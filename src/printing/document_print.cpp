@@ -6,7 +6,6 @@ namespace lv::printing {
 
 namespace {
 
-
 platform::ProcessRequest powershell(std::string script) {
   return {.program = "powershell",
           .args = {"-NoProfile", "-WindowStyle", "Hidden", "-ExecutionPolicy", "Bypass", "-Command", std::move(script)}};
@@ -22,8 +21,8 @@ Result<std::uint32_t> launch(platform::Platform& platform, const platform::Proce
   return outcome->exit_code;
 }
 
-}  // namespace
-
+// The command of each route on the given system (Windows: cmd or powershell; Linux: lp or
+// xdg-open). Arguments are separate, never parsed by a shell.
 platform::ProcessRequest print_preview_command(platform::Os os, const std::filesystem::path& file) {
   // start takes its first quoted argument as a window title, hence the empty one.
   if (os == platform::Os::windows) return {.program = "cmd", .args = {"/C", "start", "", platform::path_text(file)}};
@@ -41,6 +40,8 @@ platform::ProcessRequest default_swap_command(platform::Os os, const std::filesy
   if (os == platform::Os::windows) return powershell(default_swap_script(platform::path_text(file), printer_name));
   return lp(file, printer_name);
 }
+
+}  // namespace
 
 Result<std::uint32_t> open_print_preview(platform::Platform& platform, const std::filesystem::path& file) {
   return launch(platform, print_preview_command(platform.os(), file));

@@ -1,6 +1,7 @@
 #pragma once
 // Printing or showing the print preview file through the system's own programs (PowerShell and
-// the Windows shell's verbs, cmd's start; lp, xdg-open): one process launched and waited for. The outcome is the process's exit code, or the launch error.
+// the Windows shell's verbs, cmd's start; lp, xdg-open): one process launched and waited for.
+// The outcome is the process's exit code, or the launch error.
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
@@ -9,14 +10,6 @@
 #include "platform/platform.hpp"
 
 namespace lv::printing {
-
-// The command of each route on the given system (Windows: cmd or powershell; Linux: lp or
-// xdg-open). Arguments are separate, never parsed by a shell.
-platform::ProcessRequest print_preview_command(platform::Os os, const std::filesystem::path& file);
-platform::ProcessRequest printto_command(platform::Os os, const std::filesystem::path& file,
-                                         std::string_view printer_name);
-platform::ProcessRequest default_swap_command(platform::Os os, const std::filesystem::path& file,
-                                              std::string_view printer_name);
 
 // Opens the file with the default handler for HTML files.
 Result<std::uint32_t> open_print_preview(platform::Platform& platform, const std::filesystem::path& file);

@@ -12,7 +12,7 @@
 
 namespace lv::shell {
 
-AppContext build_app_context() {
+webview::AppContext build_app_context() {
   const EmbeddedAssets embedded = embedded_assets();
   const std::vector<std::string> hashes(embedded.script_hashes.begin(), embedded.script_hashes.end());
   auto table = std::make_shared<const AssetTable>(embedded.files);

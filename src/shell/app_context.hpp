@@ -1,13 +1,11 @@
 #pragma once
-// Everything the shell is handed to run this application, built once at start-up.
+// Everything the web-view framework is handed to run this application, built once at start-up.
 #include "webview/app_config.hpp"
 
 namespace lv::shell {
 
-using AppContext = webview::AppConfig;
-
 // Identity, the main window, the page permissions, the content policy with the script hashes,
 // and the embedded front end.
-AppContext build_app_context();
+webview::AppContext build_app_context();
 
 }  // namespace lv::shell

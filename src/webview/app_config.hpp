@@ -1,5 +1,5 @@
 #pragma once
-// Everything the shell needs to run an application, fixed before the event loop starts.
+// What an application gives the web-view framework to run, fixed before the event loop starts.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -18,7 +18,7 @@ struct Identity {
   std::string identifier;  // reverse-domain name; names the per-user data folder
 };
 
-// The names by which pages and the engine reach the shell; the application chooses them.
+// The names by which pages and the engine reach the framework; the application chooses them.
 struct BridgeNames {
   std::string page_object;      // the global the page script defines: window[page_object].invoke(...)
   std::string message_handler;  // the engine's named channel for the calls, where it has one (WebKit)
@@ -55,7 +55,8 @@ struct WindowIcon {
   std::span<const std::uint8_t> rgba;  // lives as long as the program (built in)
 };
 
-struct AppConfig {
+// Everything an application hands the framework to run: built once, never changed.
+struct AppContext {
   Identity identity;
   BridgeNames bridge;
   WindowSettings window;

@@ -4,7 +4,7 @@
 
 namespace lv::webview {
 
-AssetResponse asset_response(const AppConfig& config, std::string_view app_origin, std::string_view uri) {
+AssetResponse asset_response(const AppContext& config, std::string_view app_origin, std::string_view uri) {
   // Only the app's own host is served; any other host is a foreign origin.
   if (origin_of(uri) != app_origin) return {.status = 404, .reason = "Not Found"};
   std::optional<Asset> asset = config.assets(path_of(uri));

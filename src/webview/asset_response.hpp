@@ -18,6 +18,6 @@ struct AssetResponse {
 
 // The asset for `uri`, with its content type and, on an HTML document, the content policy; 404
 // with no body for an address of another origin or a path that names no asset.
-AssetResponse asset_response(const AppConfig& config, std::string_view app_origin, std::string_view uri);
+AssetResponse asset_response(const AppContext& config, std::string_view app_origin, std::string_view uri);
 
 }  // namespace lv::webview

@@ -24,7 +24,7 @@ Builder& Builder::invoke_handler(CommandHandler handler) {
   return *this;
 }
 
-Error Builder::run(AppConfig config) && {
+Error Builder::run(AppContext config) && {
   auto user_data = platform::user_data_dir();
   if (!user_data) return std::move(user_data.error());
   const PluginContext context{.data_dir = *user_data / config.identity.identifier};

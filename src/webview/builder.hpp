@@ -22,7 +22,7 @@ class Builder {
   // Initialises the plugins in order, runs the start-up hook, opens the window and runs the event
   // loop. When the window is closed the plugins are told and the process ends with exit code 0,
   // so this returns only the error that kept the application from running.
-  Error run(AppConfig config) &&;
+  Error run(AppContext config) &&;
 
  private:
   std::vector<std::unique_ptr<Plugin>> plugins_;

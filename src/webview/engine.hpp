@@ -11,7 +11,7 @@
 namespace lv::webview {
 
 struct EngineRun {
-  const AppConfig& config;
+  const AppContext& config;
   std::filesystem::path data_dir;           // the engine keeps its web storage below this
   // Builds the router once the engine's window and web view exist, for the built-in plugins.
   std::function<std::unique_ptr<Router>(WindowQueries&, WebViewControl&)> make_router;

@@ -1,5 +1,5 @@
 #pragma once
-// The parts of a page address that the shell decides on.
+// The parts of a page address that the framework decides on.
 #include <string>
 #include <string_view>
 

@@ -1,5 +1,5 @@
 #pragma once
-// A plugin of the web-view shell: a named set of operations that pages call as
+// A plugin of the web-view framework: a named set of operations that pages call as
 // "plugin:<name>|<operation>", and optionally a script run in every page before its own.
 #include <filesystem>
 #include <string>
@@ -32,7 +32,7 @@ class Plugin {
 // A plugin operation's failure, answered to the page as the rejection of its call.
 inline Reply reject(std::string message) { return Reply(std::unexpect, std::move(message)); }
 
-// The rejection of a granted operation that this shell does not carry out.
+// The rejection of a granted operation that this framework does not carry out.
 inline Reply not_supported(std::string_view plugin, std::string_view operation) {
   return reject("plugin:" + std::string(plugin) + "|" + std::string(operation) +
                                   " is not supported by this shell");

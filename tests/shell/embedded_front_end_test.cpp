@@ -19,7 +19,7 @@ TEST(EmbeddedFrontEnd, EveryFileDecompresses) {
 }
 
 TEST(EmbeddedFrontEnd, TheAppServesTheEntryDocumentAndAdmitsEveryEmbeddedScript) {
-  const AppContext context = build_app_context();
+  const webview::AppContext context = build_app_context();
   const auto root = context.assets("/");
   ASSERT_TRUE(root);
   EXPECT_EQ(root->content_type, "text/html");

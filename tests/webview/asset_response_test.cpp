@@ -23,7 +23,7 @@ TEST(PathOf, Cases) {
 class AssetResponseTest : public ::testing::Test {
  protected:
   static constexpr std::string_view own = "http://lumenvale.localhost";
-  AppConfig config{.content_policy = "default-src 'self'", .assets = [](std::string_view path) -> std::optional<Asset> {
+  AppContext config{.content_policy = "default-src 'self'", .assets = [](std::string_view path) -> std::optional<Asset> {
                      if (path == "/" || path == "/index.html") return Asset{"<!doctype html>", "text/html"};
                      if (path == "/app.js") return Asset{"let x;", "text/javascript"};
                      return std::nullopt;

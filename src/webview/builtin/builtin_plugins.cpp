@@ -52,9 +52,9 @@ std::unique_ptr<Plugin> app_plugin(const Identity& identity) {
                  {"name", constant(identity.product_name)},
                  {"version", constant(to_string(identity.version))},
                  {"identifier", constant(identity.identifier)},
-                 // Not installed from a package format the shell knows of.
+                 // Not installed from a package format the framework knows of.
                  {"package_type", constant(nullptr)},
-                 {"shell_version", constant(std::string(shell_version))},
+                 {"shell_version", constant(std::string(framework_version))},
                  {"supports_multiple_windows", constant(false)},
              });
 }

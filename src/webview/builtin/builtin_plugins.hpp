@@ -1,6 +1,6 @@
 #pragma once
-// The shell's built-in plugins: application metadata, events, paths, the read-only window and
-// web-view queries, and the granted groups this shell does not carry out (each answers "not supported").
+// The framework's built-in plugins: application metadata, events, paths, the read-only window and
+// web-view queries, and the granted groups this framework does not carry out (each answers "not supported").
 #include <memory>
 #include <vector>
 
@@ -11,8 +11,8 @@
 
 namespace lv::webview {
 
-// This shell's own version, reported by the application metadata plugin.
-inline constexpr std::string_view shell_version = "0.1.0";
+// This framework's own version, reported by the application metadata plugin.
+inline constexpr std::string_view framework_version = "0.1.0";
 
 std::vector<std::unique_ptr<Plugin>> builtin_plugins(const Identity& identity, std::string_view page_object,
                                                      WindowQueries& window, WebViewControl& view, KnownFolders folders);

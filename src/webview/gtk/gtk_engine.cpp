@@ -169,7 +169,7 @@ Result<void> GtkEngine::open() {
   // No arguments are handed to GTK: the command line is not the app's business.
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open a display");
 
-  const AppConfig& config = run_.config;
+  const AppContext& config = run_.config;
   const std::string data = (run_.data_dir / "webview").string();
   const std::string cache = (run_.data_dir / "webview-cache").string();
   const Object<WebKitWebsiteDataManager> data_manager = adopt(webkit_website_data_manager_new(
