@@ -4,37 +4,42 @@
 #include <cstdint>
 #include <vector>
 
+#include "logo/memory_budget.hpp"
+
 namespace lv::logo {
 
-// The three-lobe Lanczos weights of one pass from n source samples to m output samples, worked
-// out once per output position. Output o takes source positions first(o) to first(o) + count(o)
-// - 1. Tables of more than kept_limit weights (only for extreme reductions: about 6 weights per
-// source sample) are not kept; such weights are worked out again, the same way, when asked for.
+// The three-lobe Lanczos taps of one pass from n source samples to m output samples. Output o
+// takes source positions first(o) to first(o) + count(o) - 1. Setting up costs time in
+// proportion to m and to the weights that are kept: a table of at most kept_limit weights is
+// worked out once, each weight divided by its output's sum. An extreme reduction has more taps
+// than that (about 6 a source sample); none of its weights is worked out ahead, and whoever
+// applies them works each out once (raw_weight) and divides by the sum at the end.
 class FilterTaps {
  public:
   static constexpr std::size_t default_kept_limit = std::size_t{1} << 22;
 
-  // n and m must be at least 1.
-  FilterTaps(std::uint32_t n, std::uint32_t m, std::size_t kept_limit = default_kept_limit);
+  // n and m must be at least 1. The tables are taken from the budget (std::bad_alloc if refused).
+  FilterTaps(std::uint32_t n, std::uint32_t m, MemoryBudget& budget, std::size_t kept_limit = default_kept_limit);
 
   std::uint32_t outputs() const { return static_cast<std::uint32_t>(first_.size()); }
   std::uint32_t first(std::uint32_t o) const { return first_[o]; }
   std::uint32_t count(std::uint32_t o) const { return count_[o]; }
   bool kept() const { return !weights_.empty(); }
 
-  // The weight of source first(o) + k for output o, divided by the sum of output o's weights.
-  float weight(std::uint32_t o, std::uint32_t k) const {
-    return kept() ? weights_[offset_[o] + k] : raw_weight(o, k) / sums_[o];
-  }
+  // When kept: the weight of source first(o) + k for output o, divided by the sum of output o's
+  // weights.
+  float weight(std::uint32_t o, std::uint32_t k) const { return weights_[offset_[o] + k]; }
 
- private:
+  // The weight of source first(o) + k for output o, not divided by the sum.
   float raw_weight(std::uint32_t o, std::uint32_t k) const;
 
+ private:
   float ratio_;
   float scale_;
+  BudgetClaim positions_claim_;
   std::vector<std::uint32_t> first_;
   std::vector<std::uint32_t> count_;
-  std::vector<float> sums_;
+  BudgetClaim table_claim_;
   std::vector<std::size_t> offset_;
   std::vector<float> weights_;
 };
@@ -47,21 +52,24 @@ class FilterTaps {
 template <class T>
 class Resampler {
  public:
+  // Takes its tables and its intermediate image from the budget (std::bad_alloc if refused).
   Resampler(std::size_t channels, std::uint32_t width, std::uint32_t height, std::uint32_t fitted_width,
-            std::uint32_t fitted_height);
+            std::uint32_t fitted_height, MemoryBudget& budget, std::size_t kept_limit = FilterTaps::default_kept_limit);
 
   // The next source row, top to bottom: width x channels samples.
   void add_row(const T* row);
 
   // After all height rows: fitted_width x fitted_height pixels.
-  std::vector<T> finish() const;
+  std::vector<T> finish();
 
  private:
   std::size_t channels_;
   std::uint32_t width_;
   FilterTaps vertical_;
   FilterTaps horizontal_;
+  BudgetClaim intermediate_claim_;
   std::vector<float> intermediate_;  // width x fitted_height, neither clamped nor rounded
+  std::vector<float> vertical_sums_;  // of the raw weights each output row took, when not kept
   std::uint32_t next_row_ = 0;
   std::uint32_t first_open_output_ = 0;  // outputs before it take no more rows
 };
