@@ -7,7 +7,8 @@ Each file is made here (nothing large is stored) and handed to `lvctl raster`, o
 each; the bodies are served by a small server in this process and fetched with `lvctl invoke
 lv_rasterize_receipt_logo`. For each it prints the child's CPU time (user + system) and its peak
 resident memory, both from wait4, and the start of its answer. A child that runs past the time
-limit is killed and shown with ">".
+limit is killed and shown with ">". A spawned child's peak starts from its parent's (the kernel
+carries it across exec), so the files are made by a separate process and this one stays small.
 """
 import http.server
 import os
@@ -18,9 +19,6 @@ import tempfile
 import threading
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "logo"))
-import logo_bombs  # noqa: E402
-
 LVCTL = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "build", "release", "src",
                                                            "cli", "lvctl")
 TIME_LIMIT = float(sys.argv[2]) if len(sys.argv) > 2 else 300.0
@@ -29,10 +27,15 @@ GIB = 1 << 30
 
 def files():
     """(name, bytes) of each hostile file."""
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "logo"))
+    import logo_bombs
     yield "wide.png: 1 row of 2^29 grey pixels", logo_bombs.zero_png(1 << 29, 1)
     yield "tall_interlaced.png: 1 x 2^29, Adam7", logo_bombs.zero_png(1, 1 << 29, interlace=1)
     yield "tall.png: 1 x 2^29", logo_bombs.zero_png(1, 1 << 29)
     yield "wide_64m.png: 1 row of 2^26 pixels", logo_bombs.zero_png(1 << 26, 1)
+    yield "wide_32m.png: 1 row of 2^25 pixels", logo_bombs.zero_png(1 << 25, 1)
+    yield "tall_2p28.png: 1 x 2^28", logo_bombs.zero_png(1, 1 << 28)
+    yield "tall_2p24.png: 1 x 2^24", logo_bombs.zero_png(1, 1 << 24)
     yield "header.png: 1 x 2^29, header only", logo_bombs.header_only_png(1, 1 << 29)
     yield "header_interlaced.png: same, Adam7", logo_bombs.header_only_png(1, 1 << 29, interlace=1)
     yield "chunk.png: tEXt declaring 1 GiB", logo_bombs.huge_chunk_png()
@@ -95,11 +98,12 @@ def main():
         sys.exit("%s not found (cmake --preset release && cmake --build --preset release)" % LVCTL)
     print("%-42s %10s %10s %9s  %s" % ("input", "bytes", "CPU s", "peak MiB", "answer"))
     with tempfile.TemporaryDirectory() as directory:
-        for name, data in files():
-            path = os.path.join(directory, "bomb")
-            with open(path, "wb") as f:
-                f.write(data)
-            report(name, len(data), measure(["raster", path]))
+        subprocess.run([sys.executable, __file__, "--make", directory], check=True)
+        with open(os.path.join(directory, "names")) as f:
+            names = f.read().splitlines()
+        for number, name in enumerate(names):
+            path = os.path.join(directory, str(number))
+            report(name, os.path.getsize(path), measure(["raster", path]))
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), BodyHandler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     for name, path in (("body: 1 GiB with Content-Length", "/%d" % GIB), ("body: 1 GiB chunked", "/chunked/%d" % GIB)):
@@ -108,7 +112,19 @@ def main():
     server.shutdown()
 
 
-if __name__ == "__main__":
+def make(directory):
+    names = []
+    for number, (name, data) in enumerate(files()):
+        with open(os.path.join(directory, str(number)), "wb") as f:
+            f.write(data)
+        names.append(name)
+    with open(os.path.join(directory, "names"), "w") as f:
+        f.write("\n".join(names) + "\n")
+
+
+if __name__ == "__main__" and sys.argv[1:2] == ["--make"]:
+    make(sys.argv[2])
+elif __name__ == "__main__":
     start = time.time()
     main()
     print("(%.0f s in all)" % (time.time() - start))
