@@ -3,11 +3,8 @@
 // already been recognised as its format.
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "base/error.hpp"
 #include "logo/decoded_image.hpp"

@@ -24,6 +24,52 @@ float lanczos3(float x) {
 
 }  // namespace
 
+constexpr double pi = std::numbers::pi;
+constexpr std::uint32_t steps_between_evaluations = 4096;
+constexpr double near_centre = 1.0 / 64.0;
+
+WeightRun::WeightRun(double x, double step)
+    : start_(x),
+      step_(step),
+      turn1_cos_(std::cos(pi * step)),
+      turn1_sin_(std::sin(pi * step)),
+      turn3_cos_(std::cos(pi * step / 3.0)),
+      turn3_sin_(std::sin(pi * step / 3.0)) {
+  evaluate();
+}
+
+void WeightRun::evaluate() {
+  x_ = start_ + static_cast<double>(k_) * step_;
+  sin1_ = std::sin(pi * x_);
+  cos1_ = std::cos(pi * x_);
+  sin3_ = std::sin(pi * x_ / 3.0);
+  cos3_ = std::cos(pi * x_ / 3.0);
+}
+
+float WeightRun::next() {
+  float weight = 0.0F;
+  const double distance = std::fabs(x_);
+  if (distance < near_centre) {
+    // Where the sines are tiny, their stepped error is not: evaluated here, as sinc's quotient.
+    weight = x_ == 0.0 ? 1.0F : static_cast<float>(3.0 * std::sin(pi * x_) * std::sin(pi * x_ / 3.0) / (pi * x_ * pi * x_));
+  } else if (distance < static_cast<double>(lobes)) {
+    const double angle = pi * x_;
+    weight = static_cast<float>(3.0 * sin1_ * sin3_ / (angle * angle));
+  }
+  if (++k_ % steps_between_evaluations == 0) {
+    evaluate();
+    return weight;
+  }
+  x_ += step_;
+  const double sin1 = sin1_ * turn1_cos_ + cos1_ * turn1_sin_;
+  cos1_ = cos1_ * turn1_cos_ - sin1_ * turn1_sin_;
+  sin1_ = sin1;
+  const double sin3 = sin3_ * turn3_cos_ + cos3_ * turn3_sin_;
+  cos3_ = cos3_ * turn3_cos_ - sin3_ * turn3_sin_;
+  sin3_ = sin3;
+  return weight;
+}
+
 FilterTaps::FilterTaps(std::uint32_t n, std::uint32_t m, MemoryBudget& budget, std::size_t kept_limit)
     : ratio_(static_cast<float>(n) / static_cast<float>(m)),
       scale_(std::max(ratio_, 1.0F)),
@@ -65,6 +111,12 @@ float FilterTaps::raw_weight(std::uint32_t o, std::uint32_t k) const {
   return lanczos3((source - (centre - 0.5F)) / scale_);
 }
 
+WeightRun FilterTaps::run(std::uint32_t o) const {
+  const float centre = (static_cast<float>(o) + 0.5F) * ratio_;
+  const float start = (static_cast<float>(first_[o]) - (centre - 0.5F)) / scale_;
+  return {static_cast<double>(start), 1.0 / static_cast<double>(scale_)};
+}
+
 template <class T>
 Resampler<T>::Resampler(std::size_t channels, std::uint32_t width, std::uint32_t height, std::uint32_t fitted_width,
                         std::uint32_t fitted_height, MemoryBudget& budget, std::size_t kept_limit)
@@ -74,7 +126,8 @@ Resampler<T>::Resampler(std::size_t channels, std::uint32_t width, std::uint32_t
       horizontal_(width, fitted_width, budget, kept_limit),
       intermediate_claim_(budget, bytes_of(bytes_of(width, channels * sizeof(float)), fitted_height)),
       intermediate_(std::size_t{width} * channels * fitted_height, 0.0F),
-      vertical_sums_(vertical_.kept() ? 0 : fitted_height, 0.0F) {}
+      vertical_sums_(vertical_.kept() ? 0 : fitted_height, 0.0F),
+      vertical_runs_(vertical_.kept() ? 0 : fitted_height) {}
 
 template <class T>
 void Resampler<T>::add_row(const T* row) {
@@ -91,7 +144,8 @@ void Resampler<T>::add_row(const T* row) {
     if (vertical_.kept()) {
       weight = vertical_.weight(o, k);
     } else {
-      weight = vertical_.raw_weight(o, k);
+      if (k == 0) vertical_runs_[o] = vertical_.run(o);
+      weight = vertical_runs_[o].next();
       vertical_sums_[o] += weight;
     }
     float* out = intermediate_.data() + o * row_length;
@@ -132,8 +186,9 @@ std::vector<T> Resampler<T>::finish() {
     std::fill(sums.begin(), sums.end(), 0.0F);
     float weights = 0.0F;
     const float* column = intermediate_.data() + std::size_t{horizontal_.first(o)} * channels_;
+    WeightRun run = horizontal_.run(o);
     for (std::uint32_t k = 0; k < horizontal_.count(o); ++k) {
-      const float weight = horizontal_.raw_weight(o, k);
+      const float weight = run.next();
       weights += weight;
       for (std::size_t y = 0; y < rows; ++y) {
         const float* in = column + y * row_length + std::size_t{k} * channels_;

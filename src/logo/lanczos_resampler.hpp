@@ -8,12 +8,33 @@
 
 namespace lv::logo {
 
+// The raw weights of one output of taps that are not kept, for k = 0, 1, 2, ... in turn. The two
+// sines step along by rotation in double precision rather than being evaluated afresh (and are
+// evaluated afresh every few thousand steps), several times cheaper than raw_weight(); the
+// values agree with it to about the last place of single precision.
+class WeightRun {
+ public:
+  WeightRun() = default;
+  WeightRun(double x, double step);
+  float next();
+
+ private:
+  void evaluate();
+
+  double start_ = 0.0;  // the filter position of k = 0: (source - (centre - 0.5)) / scale
+  double step_ = 0.0;
+  std::uint32_t k_ = 0;
+  double x_ = 0.0;
+  double sin1_ = 0.0, cos1_ = 1.0, sin3_ = 0.0, cos3_ = 1.0;  // of pi x and pi x / 3
+  double turn1_cos_ = 1.0, turn1_sin_ = 0.0, turn3_cos_ = 1.0, turn3_sin_ = 0.0;
+};
+
 // The three-lobe Lanczos taps of one pass from n source samples to m output samples. Output o
 // takes source positions first(o) to first(o) + count(o) - 1. Setting up costs time in
 // proportion to m and to the weights that are kept: a table of at most kept_limit weights is
 // worked out once, each weight divided by its output's sum. An extreme reduction has more taps
 // than that (about 6 a source sample); none of its weights is worked out ahead, and whoever
-// applies them works each out once (raw_weight) and divides by the sum at the end.
+// applies them works each out once (run) and divides by the sum at the end.
 class FilterTaps {
  public:
   static constexpr std::size_t default_kept_limit = std::size_t{1} << 22;
@@ -32,6 +53,9 @@ class FilterTaps {
 
   // The weight of source first(o) + k for output o, not divided by the sum.
   float raw_weight(std::uint32_t o, std::uint32_t k) const;
+
+  // The same weights of output o, one after the other from k = 0.
+  WeightRun run(std::uint32_t o) const;
 
  private:
   float ratio_;
@@ -70,6 +94,7 @@ class Resampler {
   BudgetClaim intermediate_claim_;
   std::vector<float> intermediate_;  // width x fitted_height, neither clamped nor rounded
   std::vector<float> vertical_sums_;  // of the raw weights each output row took, when not kept
+  std::vector<WeightRun> vertical_runs_;  // where each output row's raw weights stand, when not kept
   std::uint32_t next_row_ = 0;
   std::uint32_t first_open_output_ = 0;  // outputs before it take no more rows
 };

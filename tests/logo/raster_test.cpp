@@ -248,6 +248,23 @@ TEST(LanczosTaps, KeptWeightsAreTheRawOnesDividedByTheirSum) {
   }
 }
 
+// Single-precision sines of angles up to 3 pi are good to about 1e-6; the run, stepped in double
+// precision, stays within a few of those.
+TEST(LanczosTaps, AWeightRunSteppedAlongMatchesTheWeightsWorkedOutOneByOne) {
+  // An extreme reduction: 20 million source samples to 100, about 1.2 million taps an output.
+  MemoryBudget budget;
+  const FilterTaps taps(20000000, 100, budget);
+  ASSERT_FALSE(taps.kept());
+  for (const std::uint32_t o : {0U, 1U, 57U, 99U}) {
+    WeightRun run = taps.run(o);
+    for (std::uint32_t k = 0; k < taps.count(o); ++k) {
+      const float expected = taps.raw_weight(o, k);
+      const float weight = run.next();
+      ASSERT_NEAR(weight, expected, 1e-5F) << o << "," << k;
+    }
+  }
+}
+
 TEST(LanczosTaps, TablesComeFromTheBudget) {
   MemoryBudget roomy;
   const FilterTaps kept(3000, 128, roomy);
