@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,22 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"body_of_1_GiB_declared", nullptr, "/big-body/1073741824", "request or response body error for url ({url})"},
         HostileCase{"body_of_1_GiB_chunked", nullptr, "/chunked-body/1073741824", "request or response body error for url ({url})"}),
     [](const ::testing::TestParamInfo<HostileCase>& hostile) { return std::string(hostile.param.name); });
+
+TEST(HostileLogoFile, LargerThanTheLimitIsRefusedUnread) {
+  // Sparse: it takes no disk space, and lvctl must not read it to know its size.
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / ("lvctl-huge-" + std::to_string(getpid()) + ".png");
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << "\x89PNG\r\n\x1a\n";
+  }
+  std::filesystem::resize_file(file, std::uintmax_t{600} * 1024 * 1024);
+  const Measured measured = run_measured({"raster", file.string()});
+  std::filesystem::remove(file);
+  EXPECT_EQ(measured.exit_code, 1);
+  EXPECT_EQ(measured.out, "Memory limit exceeded\n");
+  if (sanitized) GTEST_SKIP() << "peak memory not compared under AddressSanitizer";
+  EXPECT_LE(measured.peak_kib, 64L * 1024);
+}
 
 }  // namespace
 }  // namespace lv::logo
