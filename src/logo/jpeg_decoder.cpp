@@ -87,9 +87,10 @@ bool read_header(j_decompress_ptr cinfo, JpegFailure* failure, const std::uint8_
   header->row_group_bytes = 0;
   for (int c = 0; c < cinfo->num_components; ++c) {
     const jpeg_component_info& component = cinfo->comp_info[c];
-    // Padded to whole MCUs, as the library allocates them: 64 coefficients of 2 bytes a block.
-    const std::size_t blocks_wide = (std::size_t{component.width_in_blocks} + 4) / 4 * 4;
-    const std::size_t blocks_high = (std::size_t{component.height_in_blocks} + 4) / 4 * 4;
+    // Padded to whole MCUs (sampling factors are at most 4), as the library allocates them: 64
+    // coefficients of 2 bytes a block.
+    const std::size_t blocks_wide = (std::size_t{component.width_in_blocks} + 3) / 4 * 4;
+    const std::size_t blocks_high = (std::size_t{component.height_in_blocks} + 3) / 4 * 4;
     if (jpeg_has_multiple_scans(cinfo) != 0)
       header->coefficient_bytes += bytes_of(bytes_of(blocks_wide, blocks_high), sizeof(JBLOCK));
     // A few MCU rows of samples a component, for decoding, upsampling and colour conversion.

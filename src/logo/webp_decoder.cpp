@@ -32,16 +32,25 @@ struct AnimationDecoderDeleter {
   void operator()(WebPAnimDecoder* decoder) const { WebPAnimDecoderDelete(decoder); }
 };
 
+enum class Coding { lossy, lossy_with_alpha, lossless };
+
+Coding coding_of(const WebPBitstreamFeatures& features) {
+  if (features.format == 2) return Coding::lossless;
+  return features.has_alpha != 0 ? Coding::lossy_with_alpha : Coding::lossy;
+}
+
 // libwebp has no allocator to count with; what it allocates follows from the header, and is
 // claimed whole for the decoding. A lossless image (or the alpha plane of a lossy one, which is
 // stored losslessly) is decoded into a whole image of 32-bit pixels first; the alpha plane of a
 // lossy image takes a byte a pixel more. Lossy colour needs only a few rows of macroblocks.
-std::size_t library_bytes(const WebPBitstreamFeatures& features) {
-  const std::size_t pixels = pixel_bytes(static_cast<std::uint32_t>(features.width), static_cast<std::uint32_t>(features.height), 1);
-  const std::size_t rows = bytes_of(static_cast<std::uint32_t>(features.width), 256) + std::size_t{1024} * 1024;
-  const bool lossless = features.format == 2;
-  if (lossless) return bytes_of(pixels, 4) + rows;
-  if (features.has_alpha != 0) return bytes_of(pixels, 5) + rows;
+std::size_t library_bytes(std::uint32_t width, std::uint32_t height, Coding coding) {
+  const std::size_t pixels = pixel_bytes(width, height, 1);
+  const std::size_t rows = bytes_of(width, 256) + std::size_t{1024} * 1024;
+  switch (coding) {
+    case Coding::lossless: return bytes_of(pixels, 4) + rows;
+    case Coding::lossy_with_alpha: return bytes_of(pixels, 5) + rows;
+    case Coding::lossy: break;
+  }
   return rows;
 }
 
@@ -51,7 +60,7 @@ Result<void> decode_still(std::span<const std::uint8_t> data, const WebPBitstrea
   const auto width = static_cast<std::uint32_t>(features.width);
   const auto height = static_cast<std::uint32_t>(features.height);
   const ImageShape shape{width, height, bytes_per_pixel == 4 ? ColourType::rgba : ColourType::rgb, 8};
-  const BudgetClaim library(budget, library_bytes(features));
+  const BudgetClaim library(budget, library_bytes(width, height, coding_of(features)));
   sink.begin(shape, budget);  // takes the samples' buffer: it is the decoded image
 
   std::vector<std::uint8_t> samples(pixel_bytes(width, height, bytes_per_pixel));
@@ -70,17 +79,15 @@ Result<void> decode_still(std::span<const std::uint8_t> data, const WebPBitstrea
 }
 
 // The animation decoder keeps two canvases of its own and decodes a frame (at most the canvas's
-// size, lossless or with alpha in the worst case) into one of them; its demuxer keeps a record of
-// every frame, a few times the bytes of the frame's header: at most 4 bytes a byte of file.
+// size, lossy with alpha in the worst case) into one of them; its demuxer keeps a record of every
+// frame, a few times the bytes of the frame's header: at most 4 bytes a byte of file.
 Result<void> decode_first_frame(std::span<const std::uint8_t> data, const WebPBitstreamFeatures& features,
                                 RowSink& sink, MemoryBudget& budget) {
   const auto width = static_cast<std::uint32_t>(features.width);
   const auto height = static_cast<std::uint32_t>(features.height);
   const ImageShape shape{width, height, ColourType::rgba, 8};
-  WebPBitstreamFeatures frame = features;
-  frame.format = 2;
   const BudgetClaim second_canvas(budget, pixel_bytes(width, height, 4));
-  const BudgetClaim library(budget, library_bytes(frame) + bytes_of(data.size(), 4));
+  const BudgetClaim library(budget, library_bytes(width, height, Coding::lossy_with_alpha) + bytes_of(data.size(), 4));
   sink.begin(shape, budget);  // takes the canvas that holds the frame: it is the decoded image
 
   WebPAnimDecoderOptions options;
