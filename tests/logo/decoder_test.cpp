@@ -218,6 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"bomb_chunk_eXIf.png", "The PNG image could not be decoded: unexpected end of file"},
                       FailureCase{"bomb_chunk_abCd.png", "The PNG image could not be decoded: unexpected end of file"},
                       FailureCase{"bomb_frame.gif", "Memory limit exceeded"},
+                      FailureCase{"bomb_lossless.webp", "Memory limit exceeded"},
                       FailureCase{"bomb_scans.jpg", "The JPEG image could not be decoded: more than 100 scans"},
                       FailureCase{"truncated.png", "The PNG image could not be decoded: ..."},
                       FailureCase{"corrupt.png", "The PNG image could not be decoded: ..."},

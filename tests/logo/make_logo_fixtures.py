@@ -148,12 +148,19 @@ gif = bytearray(open(path("logo.gif"), "rb").read())
 gif[6:10] = struct.pack("<HH", 65535, 65535)
 write("huge.gif", bytes(gif))
 
-webp = bytearray(open(path("lossless.webp"), "rb").read())
-assert webp[12:16] == b"VP8L" and webp[20] == 0x2F
-bits = struct.unpack("<I", bytes(webp[21:25]))[0]
-bits = (bits & ~0xFFFFFFF) | 16383 | (16383 << 14)
-webp[21:25] = struct.pack("<I", bits)
-write("huge.webp", bytes(webp))
+def lossless_webp_of_size(width, height):
+    webp = bytearray(open(path("lossless.webp"), "rb").read())
+    assert webp[12:16] == b"VP8L" and webp[20] == 0x2F
+    bits = struct.unpack("<I", bytes(webp[21:25]))[0]
+    bits = (bits & ~0xFFFFFFF) | (width - 1) | ((height - 1) << 14)
+    webp[21:25] = struct.pack("<I", bits)
+    return bytes(webp)
+
+
+write("huge.webp", lossless_webp_of_size(16384, 16384))
+# Its 300 MB of RGB samples fit the limit, but not with the 400 MB of 32-bit pixels that the
+# lossless decoder works in.
+write("bomb_lossless.webp", lossless_webp_of_size(10000, 10000))
 
 
 # Small files that would take far more than the decoding limit, or far more time than their

@@ -111,6 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"text_chunk_of_1_GiB", "bomb_chunk_tEXt.png", nullptr, "The PNG image could not be decoded: unexpected end of file"},
         HostileCase{"profile_chunk_of_1_GiB", "bomb_chunk_iCCP.png", nullptr, "The PNG image could not be decoded: unexpected end of file"},
         HostileCase{"gif_frame_of_65535_squared", "bomb_frame.gif", nullptr, "Memory limit exceeded"},
+        HostileCase{"lossless_webp_of_10000_squared", "bomb_lossless.webp", nullptr, "Memory limit exceeded"},
         HostileCase{"jpeg_of_10000_scans", "bomb_scans.jpg", nullptr, "The JPEG image could not be decoded: more than 100 scans"},
         HostileCase{"body_of_1_GiB_declared", nullptr, "/big-body/1073741824", "request or response body error for url ({url})"},
         HostileCase{"body_of_1_GiB_chunked", nullptr, "/chunked-body/1073741824", "request or response body error for url ({url})"}),
