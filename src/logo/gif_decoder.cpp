@@ -120,9 +120,9 @@ bool draw_frame(GifFileType* gif, int transparent, const Screen& screen, std::ve
 
 // giflib is used line by line (never DGifSlurp), so what it allocates does not grow with the
 // image: the file structure, colour maps and the frame descriptor. What does grow is ours: the
-// screen's canvas (the decoded image) and one line of the frame. A frame whose declared area is more than the whole
-// budget is refused: a decoder that holds frames whole could never take it, and its lines would
-// take that much work to go through.
+// screen's canvas (the decoded image) and one line of the frame. A frame whose declared area, a
+// byte a pixel, is more than the budget has left is refused: a decoder that holds frames whole
+// could not take it, and going through its lines would take as much work.
 Result<void> decode_gif(std::span<const std::uint8_t> data, RowSink& sink, MemoryBudget& budget) {
   GifSource source{data.data(), data.size(), 0};
   int error = 0;
