@@ -19,9 +19,10 @@ import tempfile
 import threading
 import time
 
-LVCTL = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "build", "release", "src",
-                                                           "cli", "lvctl")
-TIME_LIMIT = float(sys.argv[2]) if len(sys.argv) > 2 else 300.0
+MAKING = sys.argv[1:2] == ["--make"]
+LVCTL = sys.argv[1] if len(sys.argv) > 1 and not MAKING else os.path.join(os.path.dirname(__file__), "..", "build",
+                                                                        "release", "src", "cli", "lvctl")
+TIME_LIMIT = float(sys.argv[2]) if len(sys.argv) > 2 and not MAKING else 300.0
 GIB = 1 << 30
 
 
@@ -122,7 +123,7 @@ def make(directory):
         f.write("\n".join(names) + "\n")
 
 
-if __name__ == "__main__" and sys.argv[1:2] == ["--make"]:
+if __name__ == "__main__" and MAKING:
     make(sys.argv[2])
 elif __name__ == "__main__":
     start = time.time()
