@@ -40,7 +40,9 @@ struct Measured {
   long peak_kib = 0;
 };
 
-// Runs lvctl with its standard output in a pipe and reads the child's own resource usage.
+// Runs lvctl with its standard output in a pipe and reads the child's own resource usage. A
+// spawned child's peak starts from this process's peak (the kernel keeps it across exec), which
+// makes the figure an upper bound; this test process stays far below the limit itself.
 Measured run_measured(std::vector<std::string> args) {
   Measured measured;
   int pipe_ends[2];
