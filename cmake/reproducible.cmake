@@ -5,8 +5,10 @@
 # ccache (CCACHE_BASEDIR) hands the compiler paths relative to the build folder, such as
 # ../../src/x.cpp, so that prefix is mapped as well as the absolute one. Generated sources are named
 # relative to the build folder either way; the last matching map wins, so the build folder (inside
-# the tree) comes after the tree itself.
+# the tree) comes after the tree itself. ccache hashes how many maps there are, not their values
+# (so that builds in other folders share results): a changed map needs CCACHE_RECACHE=1 once.
 file(RELATIVE_PATH lv_source_from_build "${PROJECT_BINARY_DIR}" "${PROJECT_SOURCE_DIR}")
+string(REGEX REPLACE "/$" "" lv_source_from_build "${lv_source_from_build}")
 add_compile_options(
   "-ffile-prefix-map=${PROJECT_SOURCE_DIR}/="
   "-ffile-prefix-map=${lv_source_from_build}/="
