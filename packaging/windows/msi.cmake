@@ -4,14 +4,14 @@ option(LV_MSI "Build the Windows installer with every build and test it under Wi
 find_program(LV_WIXL wixl)
 
 # Ties every version of the product together for upgrades: never change it.
-set(LV_MSI_UPGRADE_CODE "21315F8E-5819-48E5-B525-BB74070A8E01")
+set(LV_MSI_UPGRADE_CODE "21315F8E-5819-48E5-B525-BB74070A8E01" CACHE INTERNAL "")
 
 # lv_add_msi(<target> <version> <file>): the installer of <version> with this build's programs.
 # Each version has its own product code, derived from the upgrade code and the version, so a
 # rebuilt installer of one version is the same product and a new version is a major upgrade.
 function(lv_add_msi target version file)
   string(UUID product_code NAMESPACE "${LV_MSI_UPGRADE_CODE}" NAME "lumenvale ${version}" TYPE SHA1 UPPER)
-  set(wxs "${CMAKE_CURRENT_LIST_DIR}/lumenvale.wxs")
+  set(wxs "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/lumenvale.wxs")
   set(icon "${PROJECT_SOURCE_DIR}/icons/icon.ico")
   # wixl finds the files the source names in the folder it runs in.
   set(files "${CMAKE_CURRENT_BINARY_DIR}/${target}-files")
@@ -33,5 +33,5 @@ endif()
 if(NOT LV_WIXL)
   message(FATAL_ERROR "LV_MSI needs wixl (Debian package wixl)")
 endif()
-set(LV_MSI_FILE "${PROJECT_BINARY_DIR}/lumenvale-${PROJECT_VERSION}-x64.msi")
+set(LV_MSI_FILE "${PROJECT_BINARY_DIR}/lumenvale-${PROJECT_VERSION}-x64.msi" CACHE INTERNAL "")
 lv_add_msi(lumenvale_msi "${PROJECT_VERSION}" "${LV_MSI_FILE}")

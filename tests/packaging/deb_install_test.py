@@ -81,10 +81,10 @@ class DebianPackage(unittest.TestCase):
         display = Display()
         try:
             with tempfile.TemporaryDirectory() as home:
-                app = subprocess.Popen(command, env=dict(os.environ, DISPLAY=display.name, HOME=home,
-                                                         XDG_DATA_HOME=os.path.join(home, "data"),
-                                                         XDG_CACHE_HOME=os.path.join(home, "cache")),
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, cwd=home)
+                env = {k: v for k, v in os.environ.items() if k != "WAYLAND_DISPLAY"}
+                env.update(DISPLAY=display.name, GDK_BACKEND="x11", NO_AT_BRIDGE="1", HOME=home,
+                           XDG_DATA_HOME=os.path.join(home, "data"), XDG_CACHE_HOME=os.path.join(home, "cache"))
+                app = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, cwd=home)
                 try:
                     windows = wait_for(lambda: app.poll() is not None or top_level_windows(display.name), 60,
                                        "the Lumenvale window")
