@@ -84,15 +84,19 @@ class DebianPackage(unittest.TestCase):
                 env = {k: v for k, v in os.environ.items() if k != "WAYLAND_DISPLAY"}
                 env.update(DISPLAY=display.name, GDK_BACKEND="x11", NO_AT_BRIDGE="1", HOME=home,
                            XDG_DATA_HOME=os.path.join(home, "data"), XDG_CACHE_HOME=os.path.join(home, "cache"))
-                app = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, cwd=home)
+                errors = open(os.path.join(home, "errors.txt"), "w+")
+                app = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=errors, cwd=home)
                 try:
                     windows = wait_for(lambda: app.poll() is not None or top_level_windows(display.name), 60,
                                        "the Lumenvale window")
-                    self.assertIsNone(app.poll(), f"the app ended: {app.stderr.read().decode(errors='replace')}")
+                    if app.poll() is not None:
+                        errors.seek(0)
+                        self.fail(f"the app ended with {app.returncode}: {errors.read()}")
                     self.assertEqual(len(windows), 1, windows)
                 finally:
                     app.send_signal(signal.SIGTERM)
                     app.wait(30)
+                    errors.close()
         finally:
             display.close()
 
