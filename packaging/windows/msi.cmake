@@ -18,6 +18,8 @@ function(lv_add_msi target version file)
   file(MAKE_DIRECTORY "${files}")
   add_custom_command(OUTPUT "${file}"
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:lumenvale> $<TARGET_FILE:lvctl> "${LV_WEBVIEW2_LOADER}" "${icon}" "${files}"
+    # The cabinet records the files' times: the sources' date, not the build's.
+    COMMAND touch -d "@${LV_SOURCE_DATE_EPOCH}" lumenvale.exe lvctl.exe WebView2Loader.dll icon.ico
     COMMAND "${LV_WIXL}" --arch x64 -D "Version=${version}" -D "ProductCode={${product_code}}"
       -D "UpgradeCode={${LV_MSI_UPGRADE_CODE}}" -D "HelpLink=${LV_HELP_URL}" -o "${file}" "${wxs}"
     WORKING_DIRECTORY "${files}"
