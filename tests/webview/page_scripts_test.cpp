@@ -34,9 +34,9 @@ TEST(PageScripts, RunInAPageTheyDefineTheBridgeUnderItsName) {
   Probe probe;
   const Router router(PermissionTable{}, "shop://localhost", {}, {&probe});
   std::string page = "var window = globalThis;\nvar sent = [];\n"
-                     "function post(m) { sent.push(JSON.parse(m)); return Promise.resolve('{\"ok\":true,\"value\":7}'); }\n";
+                     "function send(m) { sent.push(JSON.parse(m)); return Promise.resolve('{\"ok\":true,\"value\":7}'); }\n";
   for (const std::string& script :
-       page_scripts({.page_object = "shop", .message_handler = "till"}, "function (m) { return post(m); }", router))
+       page_scripts({.page_object = "shop", .message_handler = "till"}, "function (m) { return send(m); }", router))
     page += script + "\n";
   page += "window.shop.invoke('lv_total', { a: 1 }).then(function (v) {"
           " console.log(JSON.stringify([window.probed, v, sent, typeof window.lumenvale])); });\n";
