@@ -1,6 +1,6 @@
-# What a build leaves in its programs must not depend on where or when it ran: file names in error
-# locations (__FILE__, std::source_location) and debug information are relative to the source tree,
-# and release programs carry no symbol tables.
+# What a release build leaves in its programs must not depend on where or when it ran: file names in
+# error locations (__FILE__, std::source_location) are relative to the source tree, and release
+# programs carry no symbol tables.
 #
 # ccache (CCACHE_BASEDIR) hands the compiler paths relative to the build folder, such as
 # ../../src/x.cpp, so that prefix is mapped as well as the absolute one. Generated sources are named
@@ -9,10 +9,12 @@
 # (so that builds in other folders share results): a changed map needs CCACHE_RECACHE=1 once.
 file(RELATIVE_PATH lv_source_from_build "${PROJECT_BINARY_DIR}" "${PROJECT_SOURCE_DIR}")
 string(REGEX REPLACE "/$" "" lv_source_from_build "${lv_source_from_build}")
+# Debug builds keep the folders, so that a debugger finds the sources from the build folder.
+set(lv_not_debug "$<NOT:$<CONFIG:Debug>>")
 add_compile_options(
-  "-ffile-prefix-map=${PROJECT_SOURCE_DIR}/="
-  "-ffile-prefix-map=${lv_source_from_build}/="
-  "-ffile-prefix-map=${PROJECT_BINARY_DIR}/=")
+  "$<${lv_not_debug}:-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=>"
+  "$<${lv_not_debug}:-ffile-prefix-map=${lv_source_from_build}/=>"
+  "$<${lv_not_debug}:-ffile-prefix-map=${PROJECT_BINARY_DIR}/=>")
 add_link_options($<$<CONFIG:Release>:-s>)
 if(WIN32)
   # The PE header's time stamp would differ between two builds of the same sources.

@@ -1,5 +1,6 @@
-# Install rules of the Linux build, all in the component "lumenvale": the two programs, the desktop
-# entry, the AppStream metadata, the icons in the hicolor theme and the package's documents.
+# Install rules of the Linux build, all in the component "lumenvale": the two programs and their
+# manual pages, the desktop entry, the AppStream metadata, the icons in the hicolor theme and the
+# package's documents.
 include(GNUInstallDirs)
 set(lv_linux "${CMAKE_CURRENT_LIST_DIR}")
 set(lv_generated "${CMAKE_CURRENT_BINARY_DIR}/linux")
@@ -26,3 +27,5 @@ install(FILES "${PROJECT_SOURCE_DIR}/icons/128x128@2x.png" RENAME com.lumenvale.
 install(FILES "${PROJECT_SOURCE_DIR}/icons/icon.svg" RENAME com.lumenvale.pos.svg
         DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps" COMPONENT lumenvale)
 install(FILES "${lv_linux}/copyright" DESTINATION "${CMAKE_INSTALL_DOCDIR}" COMPONENT lumenvale)
+install(FILES "${lv_linux}/man/lumenvale.1" "${lv_linux}/man/lvctl.1"
+        DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT lumenvale)

@@ -21,6 +21,7 @@ root=$work/root
 DESTDIR=$root cmake --install "$build" --prefix /usr --component lumenvale --strip >/dev/null
 install -d -m 0755 "$root/DEBIAN"
 gzip -9n <"$generated/changelog" >"$root/usr/share/doc/lumenvale/changelog.gz"
+gzip -9n "$root/usr/share/man/man1/"*.1
 
 # dpkg-shlibdeps reads the package name from a debian/control of the folder it runs in.
 mkdir -p "$work/src/debian"
