@@ -28,14 +28,6 @@ std::filesystem::path program_folder() {
   return std::filesystem::path(exe).parent_path();
 }
 
-CoTaskMemText::~CoTaskMemText() { ::CoTaskMemFree(text_); }
-
-wchar_t** CoTaskMemText::put() {
-  ::CoTaskMemFree(text_);
-  text_ = nullptr;
-  return &text_;
-}
-
 Result<void> register_window_class(const WNDCLASSEXW& type) {
   if (::RegisterClassExW(&type) == 0 && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return last_error();
   return {};

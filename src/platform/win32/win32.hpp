@@ -52,14 +52,19 @@ std::wstring read_wide(Fill fill) {
 std::filesystem::path program_folder();
 
 // Text the system allocated with CoTaskMemAlloc (COM, the shell's known folders), freed when it goes.
+// Inline, so that only the programs that use it import ole32.dll.
 class CoTaskMemText {
  public:
   CoTaskMemText() = default;
   CoTaskMemText(const CoTaskMemText&) = delete;
   CoTaskMemText& operator=(const CoTaskMemText&) = delete;
-  ~CoTaskMemText();
+  ~CoTaskMemText() { ::CoTaskMemFree(text_); }
   // For the out-parameter that receives the text.
-  wchar_t** put();
+  wchar_t** put() {
+    ::CoTaskMemFree(text_);
+    text_ = nullptr;
+    return &text_;
+  }
   std::wstring_view view() const { return text_ != nullptr ? std::wstring_view(text_) : std::wstring_view(); }
 
  private:
