@@ -73,7 +73,7 @@ TEST_F(ShellRoutes, OrdinaryAndDocumentPrintersPrintThroughLp) {
     const auto reply = print(printer);
     EXPECT_TRUE(reply.ok);
     EXPECT_EQ(reply.native_job_id, "lp:" + printer);
-    EXPECT_EQ(recorded("lp"), (Args{"-d", printer, preview_file()}));
+    EXPECT_EQ(recorded("lp"), (Args{"-d", printer, "--", preview_file()}));
   }
 }
 
