@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bridge/json_input.hpp"
+#include "platform/files.hpp"
 
 #include "webview/plugins/store/store_name.hpp"
 
@@ -218,7 +219,10 @@ TEST_F(StoreTest, TheLongestNameThatLoadsSavesToo) {
     ok("load", {{"path", part}});
     ok("set", {{"path", part}, {"key", "k"}, {"value", 1}});
     ok("save", {{"path", part}});
-    EXPECT_EQ(read(folder / part), R"({"k":1})") << part;
+    // Read the way the plugin reads: the path may be longer than older Windows calls take.
+    const auto saved = platform::read_file_below(folder, store_path(part).value_or(""));
+    ASSERT_TRUE(saved) << saved.error().text;
+    EXPECT_EQ(saved->value_or("<missing>"), R"({"k":1})") << part;
   }
   EXPECT_NE(rejected("load", {{"path", longest + "n"}}).find("invalid store path"), std::string::npos);
   EXPECT_NE(rejected("load", {{"path", euros + "\u20ac"}}).find("invalid store path"), std::string::npos);
