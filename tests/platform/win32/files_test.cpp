@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/platform.hpp"
 #include "platform/win32/scoped_win32.hpp"
 
 namespace lv::platform {
@@ -124,6 +125,10 @@ TEST_F(FileReplacement, NoLinkIsFollowed) {
   if (!::CreateSymbolicLinkW((stores / L"linked").c_str(), outside.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) ||
       !::CreateSymbolicLinkW((temp.path() / L"linked-stores").c_str(), outside.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY))
     GTEST_SKIP() << "no symbolic links here: " << os_error_text(static_cast<int>(::GetLastError()));
+  // Wine 8 makes the link a plain Unix link that it shows as an ordinary folder.
+  const DWORD attributes = ::GetFileAttributesW((stores / L"linked").c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+    GTEST_SKIP() << "this system does not show symbolic links as reparse points";
   EXPECT_FALSE(read_file_below(stores, fs::path(L"linked") / L"x.json"));
   EXPECT_FALSE(replace_file_below(stores, fs::path(L"linked") / L"new.json", "{}"));
   EXPECT_FALSE(read_file_below(temp.path() / L"linked-stores", L"x.json"));
