@@ -34,3 +34,21 @@ echo "== windows tests (Wine)"
 WINEPREFIX="$PWD/build/windows/wine-prefix" wineserver -k 2>/dev/null || true
 rm -rf build/windows/wine-prefix
 ctest --preset windows
+# The release executables for Windows and their installer; then the packages (tools/package.sh
+# reuses the release and windows-release builds), the Debian package tried on this machine, and the
+# Windows release tests under Wine in fresh prefixes: the app's start and resources, the installer.
+if [[ -n $webview2_sdk ]]; then
+  echo "== windows-release build"
+  cmake --preset windows-release -DLV_WEBVIEW2_SDK="$webview2_sdk"
+  cmake --build --preset windows-release
+fi
+echo "== packages"
+bash tools/package.sh
+echo "== Debian package tests (lintian, install, run, remove)"
+/usr/bin/python3 tests/packaging/deb_install_test.py --deb dist-packages/lumenvale_*.deb
+if [[ -n $webview2_sdk ]]; then
+  echo "== windows-release tests (Wine)"
+  WINEPREFIX="$PWD/build/windows-release/wine-prefix" wineserver -k 2>/dev/null || true
+  rm -rf build/windows-release/wine-prefix
+  ctest --preset windows-release
+fi

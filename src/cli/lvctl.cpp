@@ -8,6 +8,7 @@
 #include "base/text.hpp"
 #include "bridge/json_input.hpp"
 #include "logo/logo_command.hpp"
+#include "logo/memory_budget.hpp"
 #include "printing/escpos.hpp"
 #include "shell/identity.hpp"
 
@@ -22,8 +23,9 @@ constexpr std::string_view usage =
     "  lvctl raster <image-file>              decode a local image -> logo raster text on stdout\n";
 
 // The whole stream. (Read in chunks: GCC 12 at -O3 warns about istreambuf_iterator here.)
-std::string read_all(std::istream& in) {
+std::string read_all(std::istream& in, std::size_t expected_size = 0) {
   std::string data;
+  data.reserve(expected_size);
   std::array<char, 65536> chunk{};
   while (in.read(chunk.data(), chunk.size()) || in.gcount() > 0)
     data.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
@@ -92,7 +94,16 @@ int raster(std::span<const std::string_view> args, std::ostream& out, std::ostre
     err << "lvctl: cannot open `" << args[0] << "`\n";
     return 2;
   }
-  const std::string data = read_all(file);
+  // The file's bytes count against the decoding's memory limit: a larger file is refused
+  // unread, and a smaller one is read into a single reservation of its size.
+  file.seekg(0, std::ios::end);
+  const std::streamoff size = file.tellg();
+  file.seekg(0, std::ios::beg);
+  if (size > static_cast<std::streamoff>(logo::decode_memory_limit)) {
+    out << "Memory limit exceeded\n";
+    return 1;
+  }
+  const std::string data = read_all(file, size > 0 ? static_cast<std::size_t>(size) : 0);
   if (file.bad()) {
     err << "lvctl: cannot read `" << args[0] << "`\n";
     return 2;

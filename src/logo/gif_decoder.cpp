@@ -1,5 +1,5 @@
 // GIF through giflib: the first frame, drawn on its logical screen as RGBA. What the frame does
-// not cover, and its transparent colour, stay transparent.
+// not cover stays transparent black; its transparent colour is transparent too.
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "logo/image_formats.hpp"
+#include "logo/memory_budget.hpp"
 
 namespace lv::logo::formats {
 
@@ -53,42 +54,63 @@ bool read_extension(GifFileType* gif, int& transparent) {
   return true;
 }
 
-// Rows of an interlaced frame arrive in four passes.
-std::vector<int> row_order(int height, bool interlaced) {
-  std::vector<int> rows;
-  rows.reserve(static_cast<std::size_t>(height));
-  if (!interlaced) {
-    for (int y = 0; y < height; ++y) rows.push_back(y);
-    return rows;
-  }
-  constexpr int starts[] = {0, 4, 2, 1};
-  constexpr int steps[] = {8, 8, 4, 2};
-  for (int pass = 0; pass < 4; ++pass)
-    for (int y = starts[pass]; y < height; y += steps[pass]) rows.push_back(y);
-  return rows;
-}
+// The frame's rows in the order they arrive: top to bottom, or in four passes when interlaced.
+class RowOrder {
+ public:
+  RowOrder(int height, bool interlaced) : height_(height), interlaced_(interlaced) {}
 
-bool draw_frame(GifFileType* gif, int transparent, std::vector<std::uint8_t>& canvas) {
-  if (DGifGetImageDesc(gif) == GIF_ERROR) return false;
+  // The frame row of the next line, or -1 after the last.
+  int next() {
+    static constexpr int starts[] = {0, 4, 2, 1};
+    static constexpr int steps[] = {8, 8, 4, 2};
+    if (!interlaced_) return row_ < height_ ? row_++ : -1;
+    while (pass_ < 4 && row_ >= height_)
+      if (++pass_ < 4) row_ = starts[pass_];
+    if (pass_ == 4) return -1;
+    const int row = row_;
+    row_ += steps[pass_];
+    return row;
+  }
+
+ private:
+  int height_;
+  bool interlaced_;
+  int pass_ = 0;
+  int row_ = 0;
+};
+
+struct Screen {
+  std::size_t width;
+  std::size_t height;
+  std::uint8_t* canvas;  // RGBA, fully transparent where the frame does not draw
+};
+
+// Draws the first frame's lines that lie on the screen, and decodes no line after the last of
+// them: a frame far larger than its screen costs only its lines up to the screen's bottom edge
+// (in interlaced order, the lines up to the last one on the screen). The transparent colour keeps
+// its palette colour with alpha 0, as in a PNG with tRNS.
+bool draw_frame(GifFileType* gif, int transparent, const Screen& screen, std::vector<GifPixelType>& line) {
   const GifImageDesc& frame = gif->Image;
   const ColorMapObject* colours = frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap;
-  const auto screen_width = static_cast<std::size_t>(gif->SWidth);
-  const auto screen_height = static_cast<std::size_t>(gif->SHeight);
-  std::vector<GifPixelType> line(static_cast<std::size_t>(std::max(frame.Width, 0)));
-  for (const int row : row_order(frame.Height, frame.Interlace)) {
+  const auto top = static_cast<std::size_t>(frame.Top);
+  const auto left = static_cast<std::size_t>(frame.Left);
+  std::size_t rows_on_screen = top < screen.height ? std::min(static_cast<std::size_t>(frame.Height), screen.height - top) : 0;
+  RowOrder order(frame.Height, frame.Interlace);
+  for (int row = order.next(); rows_on_screen > 0 && row >= 0; row = order.next()) {
     if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR) return false;
-    const auto y = static_cast<std::size_t>(frame.Top + row);
-    if (y >= screen_height || colours == nullptr) continue;
-    for (std::size_t x = 0; x < line.size(); ++x) {
-      const std::size_t screen_x = static_cast<std::size_t>(frame.Left) + x;
+    const std::size_t y = top + static_cast<std::size_t>(row);
+    if (y >= screen.height) continue;
+    --rows_on_screen;
+    if (colours == nullptr) continue;
+    for (std::size_t x = 0; x < line.size() && left + x < screen.width; ++x) {
       const int index = line[x];
-      if (screen_x >= screen_width || index == transparent || index >= colours->ColorCount) continue;
+      if (index >= colours->ColorCount) continue;
       const GifColorType colour = colours->Colors[index];
-      std::uint8_t* pixel = canvas.data() + (y * screen_width + screen_x) * 4;
+      std::uint8_t* pixel = screen.canvas + (y * screen.width + left + x) * 4;
       pixel[0] = colour.Red;
       pixel[1] = colour.Green;
       pixel[2] = colour.Blue;
-      pixel[3] = 255;
+      pixel[3] = index == transparent ? 0 : 255;
     }
   }
   return true;
@@ -96,7 +118,12 @@ bool draw_frame(GifFileType* gif, int transparent, std::vector<std::uint8_t>& ca
 
 }  // namespace
 
-Result<void> decode_gif(std::span<const std::uint8_t> data, RowSink& sink) {
+// giflib is used line by line (never DGifSlurp), so what it allocates does not grow with the
+// image: the file structure, colour maps and the frame descriptor. What does grow is ours: the
+// screen's canvas (the decoded image) and one line of the frame. A frame whose declared area, a
+// byte a pixel, is more than the budget has left is refused: a decoder that holds frames whole
+// could not take it, and going through its lines would take as much work.
+Result<void> decode_gif(std::span<const std::uint8_t> data, RowSink& sink, MemoryBudget& budget) {
   GifSource source{data.data(), data.size(), 0};
   int error = 0;
   const std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&source, read_bytes, &error));
@@ -105,10 +132,7 @@ Result<void> decode_gif(std::span<const std::uint8_t> data, RowSink& sink) {
 
   const auto width = static_cast<std::uint32_t>(gif->SWidth);
   const auto height = static_cast<std::uint32_t>(gif->SHeight);
-  const auto total = pixel_bytes_within_limit(width, height, 4);
-  if (!total) return memory_limit_exceeded();
-
-  std::vector<std::uint8_t> canvas(*total, 0);
+  const ImageShape shape{width, height, ColourType::rgba, 8};
   int transparent = -1;
   for (;;) {
     GifRecordType record = UNDEFINED_RECORD_TYPE;
@@ -116,8 +140,16 @@ Result<void> decode_gif(std::span<const std::uint8_t> data, RowSink& sink) {
     if (record == EXTENSION_RECORD_TYPE) {
       if (!read_extension(gif.get(), transparent)) return failed(gif->Error);
     } else if (record == IMAGE_DESC_RECORD_TYPE) {
-      if (!draw_frame(gif.get(), transparent, canvas)) return failed(gif->Error);
-      hand_over(canvas.data(), {width, height, ColourType::rgba, 8}, sink);
+      if (DGifGetImageDesc(gif.get()) == GIF_ERROR) return failed(gif->Error);
+      const GifImageDesc& frame = gif->Image;
+      if (pixel_bytes(static_cast<std::uint32_t>(frame.Width), static_cast<std::uint32_t>(frame.Height), 1) > budget.left())
+        return memory_limit_exceeded();
+      const BudgetClaim line_claim(budget, static_cast<std::size_t>(frame.Width));
+      sink.begin(shape, budget);  // takes the screen's canvas: it is the decoded image
+      std::vector<std::uint8_t> canvas(pixel_bytes(width, height, 4), 0);
+      std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
+      if (!draw_frame(gif.get(), transparent, {width, height, canvas.data()}, line)) return failed(gif->Error);
+      hand_over(canvas.data(), shape, sink);
       return {};
     } else if (record == TERMINATE_RECORD_TYPE) {
       return decoding_failed("GIF", "the file holds no image");

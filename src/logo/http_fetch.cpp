@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <bit>
 #include <memory>
 #include <new>
 #include <optional>
@@ -65,6 +66,15 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* con
       if (status > 299) return 0;
       exchange.in_body = true;
       exchange.body_deadline = Clock::now() + exchange.body_limit;
+      // A declared length within the cap is reserved at once; one beyond it fails before a byte
+      // of the body is read.
+      curl_off_t declared = -1;
+      curl_easy_getinfo(exchange.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
+      if (declared > 0 && static_cast<std::uint64_t>(declared) > exchange.max_body_bytes) {
+        exchange.body_failed = true;
+        return 0;
+      }
+      if (declared > 0) exchange.body->reserve(static_cast<std::size_t>(declared));
     }
   } catch (const std::bad_alloc&) {
     return 0;
@@ -80,8 +90,14 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* conte
     return 0;
   }
   try {
+    // A body of undeclared length grows through powers of two up to the cap, so the last copy
+    // is from half the cap to the cap: never more than the cap in memory at once. A declared
+    // length was reserved whole, and HTTP delivers no more than it declares.
+    Bytes& body = *exchange.body;
+    const std::size_t needed = body.size() + length;
+    if (needed > body.capacity()) body.reserve(std::min(std::bit_ceil(needed), exchange.max_body_bytes));
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
-    exchange.body->insert(exchange.body->end(), bytes, bytes + length);
+    body.insert(body.end(), bytes, bytes + length);
   } catch (const std::bad_alloc&) {
     exchange.body_failed = true;
     return 0;

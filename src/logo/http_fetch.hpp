@@ -7,6 +7,7 @@
 
 #include "base/bytes.hpp"
 #include "base/error.hpp"
+#include "logo/memory_budget.hpp"
 #include "logo/proxy_settings.hpp"
 
 namespace lv::logo {
@@ -16,8 +17,9 @@ struct FetchLimits {
   std::chrono::milliseconds head{std::chrono::seconds(20)};
   // From the start of the body until its end.
   std::chrono::milliseconds body{std::chrono::seconds(20)};
-  // A larger body could not be decoded within the decoder's memory limit anyway.
-  std::size_t max_body_bytes = std::size_t{512} * 1024 * 1024;
+  // The body's bytes count against the decoding's memory limit, so a larger one could not be
+  // decoded anyway.
+  std::size_t max_body_bytes = decode_memory_limit;
   // Redirects followed in a row; one more fails.
   int max_redirects = 10;
 };

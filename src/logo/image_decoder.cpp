@@ -41,7 +41,9 @@ std::optional<std::string_view> unsupported_format(std::span<const std::uint8_t>
 // time, so each row is cleared just before the decoder fills it, not the whole image up front.
 class CollectedImage final : public RowSink {
  public:
-  void begin(const ImageShape& shape) override {
+  // A second copy of the decoded image (see CountedImage), so it takes from the budget again.
+  void begin(const ImageShape& shape, MemoryBudget& budget) override {
+    claim_ = BudgetClaim(budget, bytes_of(shape.height, shape.row_bytes()));
     image_ = DecodedImage{shape.width, shape.height, shape.colour, {}};
     const std::size_t samples = std::size_t{shape.height} * shape.row_bytes() / (shape.bits == 16 ? 2 : 1);
     if (shape.bits == 16)
@@ -63,49 +65,78 @@ class CollectedImage final : public RowSink {
 
   void finish() override {}
 
-  DecodedImage take() { return std::move(image_); }
+  // The image outlives the decoding and its budget.
+  DecodedImage take() {
+    claim_.release();
+    return std::move(image_);
+  }
 
  private:
+  BudgetClaim claim_;
   DecodedImage image_;
   std::size_t row_samples_ = 0;
 };
 
-}  // namespace
+// The decoded image counts whole, once, whether a decoder holds it (an interlaced PNG, a GIF's
+// screen, a WebP) or hands its rows on as they come: its size bounds the work of decoding as well
+// as the memory of keeping it, so a file cannot unpack into more pixels than the limit because
+// the conversion happens to read them a row at a time.
+class CountedImage final : public RowSink {
+ public:
+  explicit CountedImage(RowSink& sink) : sink_(sink) {}
 
-// The decoders check the limit from the header before anything is allocated; an allocation that
-// fails all the same (a sink's, or the library's own) ends up here.
-Result<void> decode_image(std::span<const std::uint8_t> data, RowSink& sink) try {
+  void begin(const ImageShape& shape, MemoryBudget& budget) override {
+    claim_ = BudgetClaim(budget, bytes_of(shape.height, shape.row_bytes()));
+    sink_.begin(shape, budget);
+  }
+  std::uint8_t* next_row() override { return sink_.next_row(); }
+  void finish() override { sink_.finish(); }
+
+ private:
+  RowSink& sink_;
+  BudgetClaim claim_;
+};
+
+Result<void> decode_as_its_format(std::span<const std::uint8_t> data, RowSink& sink, MemoryBudget& budget) {
   using namespace std::string_view_literals;
-  if (starts_with(data, "\x89PNG\r\n\x1a\n"sv)) return formats::decode_png(data, sink);
-  if (starts_with(data, "\xFF\xD8\xFF"sv)) return formats::decode_jpeg(data, sink);
-  if (starts_with(data, "GIF87a"sv) || starts_with(data, "GIF89a"sv)) return formats::decode_gif(data, sink);
-  if (starts_with(data, "RIFF"sv) && starts_with(data, "WEBP"sv, 8)) return formats::decode_webp(data, sink);
+  if (starts_with(data, "\x89PNG\r\n\x1a\n"sv)) return formats::decode_png(data, sink, budget);
+  if (starts_with(data, "\xFF\xD8\xFF"sv)) return formats::decode_jpeg(data, sink, budget);
+  if (starts_with(data, "GIF87a"sv) || starts_with(data, "GIF89a"sv)) return formats::decode_gif(data, sink, budget);
+  if (starts_with(data, "RIFF"sv) && starts_with(data, "WEBP"sv, 8)) return formats::decode_webp(data, sink, budget);
   if (const auto format = unsupported_format(data))
     return fail("The image format " + std::string(*format) + " is not supported");
   return fail("The image format could not be determined");
+}
+
+}  // namespace
+
+// A claim the budget refuses throws; an allocation the budget refused inside a codec makes the
+// codec fail in its own words ("out of memory" and the like), which the limit explains better.
+Result<void> decode_image(std::span<const std::uint8_t> data, RowSink& sink, MemoryBudget& budget) try {
+  CountedImage counted(sink);
+  auto decoded = decode_as_its_format(data, counted, budget);
+  if (!decoded && budget.exceeded()) return formats::memory_limit_exceeded();
+  return decoded;
 } catch (const std::bad_alloc&) {
   return formats::memory_limit_exceeded();
 }
 
 Result<DecodedImage> decode_image(std::span<const std::uint8_t> data) {
+  MemoryBudget budget;
+  if (!budget.take(data.size())) return formats::memory_limit_exceeded();
   CollectedImage collected;
-  auto decoded = decode_image(data, collected);
+  auto decoded = decode_image(data, collected, budget);
   if (!decoded) return std::unexpected(std::move(decoded.error()));
   return collected.take();
 }
 
 namespace formats {
 
-std::optional<std::size_t> pixel_bytes_within_limit(std::uint64_t width, std::uint64_t height, std::size_t bytes_per_pixel) {
-  const std::uint64_t limit = decode_memory_limit;
-  if (width == 0 || height == 0) return 0;
-  if (width > limit / height) return std::nullopt;
-  if (width * height > limit / bytes_per_pixel) return std::nullopt;
-  return static_cast<std::size_t>(width * height * bytes_per_pixel);
+std::size_t pixel_bytes(std::uint64_t width, std::uint64_t height, std::size_t bytes_per_pixel) {
+  return bytes_of(bytes_of(width, bytes_per_pixel), height);
 }
 
 void hand_over(const std::uint8_t* samples, const ImageShape& shape, RowSink& sink) {
-  sink.begin(shape);
   const std::size_t row_bytes = shape.row_bytes();
   for (std::size_t y = 0; y < shape.height; ++y) std::memcpy(sink.next_row(), samples + y * row_bytes, row_bytes);
   sink.finish();

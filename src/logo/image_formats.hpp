@@ -3,35 +3,35 @@
 // already been recognised as its format.
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "base/error.hpp"
 #include "logo/decoded_image.hpp"
 #include "logo/image_rows.hpp"
+#include "logo/memory_budget.hpp"
 
 namespace lv::logo::formats {
 
-// Each checks the memory limit from the header, then begins the sink, delivers every row and
-// finishes it; or fails.
-Result<void> decode_png(std::span<const std::uint8_t> data, RowSink& sink);
-Result<void> decode_jpeg(std::span<const std::uint8_t> data, RowSink& sink);
-Result<void> decode_gif(std::span<const std::uint8_t> data, RowSink& sink);
-Result<void> decode_webp(std::span<const std::uint8_t> data, RowSink& sink);
+// Each takes from the budget, as soon as the header tells the sizes and before allocating them,
+// what the codec and its own buffers will need; then begins the sink, delivers every row and
+// finishes it; or fails. A refused claim throws std::bad_alloc. The sink's begin() takes the
+// decoded image's size, so a decoder's buffer that holds exactly the decoded image is not taken
+// again, but allocated only after begin().
+Result<void> decode_png(std::span<const std::uint8_t> data, RowSink& sink, MemoryBudget& budget);
+Result<void> decode_jpeg(std::span<const std::uint8_t> data, RowSink& sink, MemoryBudget& budget);
+Result<void> decode_gif(std::span<const std::uint8_t> data, RowSink& sink, MemoryBudget& budget);
+Result<void> decode_webp(std::span<const std::uint8_t> data, RowSink& sink, MemoryBudget& budget);
 
 // Where a decoder's own row-reading loop asks for the next row (the sink's next_row()).
 using RowSource = std::uint8_t* (*)(void* sink);
 inline std::uint8_t* next_row_of(void* sink) { return static_cast<RowSink*>(sink)->next_row(); }
 
-// Begins the sink, hands it a whole decoded buffer row by row, and finishes it.
+// Hands a begun sink a whole decoded buffer row by row, and finishes it.
 void hand_over(const std::uint8_t* samples, const ImageShape& shape, RowSink& sink);
 
-// Bytes that width x height pixels of bytes_per_pixel take, or nothing when that is more than
-// the decode limit (or more than a size_t holds).
-std::optional<std::size_t> pixel_bytes_within_limit(std::uint64_t width, std::uint64_t height, std::size_t bytes_per_pixel);
+// Bytes of width x height pixels of bytes_per_pixel (the largest size_t when that overflows).
+std::size_t pixel_bytes(std::uint64_t width, std::uint64_t height, std::size_t bytes_per_pixel);
 
 std::unexpected<Error> memory_limit_exceeded();
 

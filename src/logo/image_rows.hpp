@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "logo/decoded_image.hpp"
+#include "logo/memory_budget.hpp"
 
 namespace lv::logo {
 
@@ -20,11 +21,12 @@ struct ImageShape {
 
 // Receives one image: begin() with its shape, then next_row() once for each row, top to bottom,
 // then finish(). next_row() returns room for the row's samples (row_bytes() of them), to be
-// filled before the next call. Any of them may throw std::bad_alloc.
+// filled before the next call. begin() takes from the decoding's budget all that the sink will
+// hold, or throws std::bad_alloc; next_row() allocates nothing.
 class RowSink {
  public:
   virtual ~RowSink() = default;
-  virtual void begin(const ImageShape& shape) = 0;
+  virtual void begin(const ImageShape& shape, MemoryBudget& budget) = 0;
   virtual std::uint8_t* next_row() = 0;
   virtual void finish() = 0;
 };

@@ -10,19 +10,28 @@
 
 #include <csetjmp>
 #include <cstring>
+#include <string>
 #include <vector>
 
-#include "logo/image_decoder.hpp"
 #include "logo/image_formats.hpp"
+#include "logo/memory_budget.hpp"
 
 namespace lv::logo::formats {
 
 namespace {
 
+// A progressive file may repeat scans without end, and every scan walks all the image's blocks
+// again: a few bytes of file per pass over the whole image. The usual encoders write at most a
+// few dozen scans (10 for colour and 6 for grey with the standard progression; optimised
+// progressions stay well below 100), so a file with more is refused as soon as its scan 101
+// begins, which bounds the decoding time to about 100 passes over the image.
+constexpr int max_scans = 100;
+
 struct JpegFailure {
   jpeg_error_mgr manager;  // first, so that the library's pointer to it is a pointer to this
   std::jmp_buf jump;
   int code;
+  bool too_many_scans;
   char message[JMSG_LENGTH_MAX];
 };
 
@@ -30,6 +39,15 @@ struct JpegFailure {
   auto* failure = reinterpret_cast<JpegFailure*>(cinfo->err);
   failure->code = cinfo->err->msg_code;
   (*cinfo->err->format_message)(cinfo, failure->message);
+  std::longjmp(failure->jump, 1);
+}
+
+// Called while the scans are read, at least once for every scan.
+void on_progress(j_common_ptr cinfo) {
+  if (cinfo->is_decompressor == 0) return;
+  if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number <= max_scans) return;
+  auto* failure = reinterpret_cast<JpegFailure*>(cinfo->err);
+  failure->too_many_scans = true;
   std::longjmp(failure->jump, 1);
 }
 
@@ -44,6 +62,8 @@ struct JpegHeader {
   std::uint32_t height;
   int components;  // of the decoded samples: 1 grey, 3 RGB, 4 CMYK
   bool inverted_cmyk;
+  std::size_t coefficient_bytes;  // of the whole image, which files of several scans keep
+  std::size_t row_group_bytes;    // of the library's row buffers
 };
 
 bool read_header(j_decompress_ptr cinfo, JpegFailure* failure, const std::uint8_t* data, unsigned long size,
@@ -63,6 +83,19 @@ bool read_header(j_decompress_ptr cinfo, JpegFailure* failure, const std::uint8_
   header->height = cinfo->output_height;
   header->components = cinfo->output_components;
   header->inverted_cmyk = cinfo->saw_Adobe_marker != 0;
+  header->coefficient_bytes = 0;
+  header->row_group_bytes = 0;
+  for (int c = 0; c < cinfo->num_components; ++c) {
+    const jpeg_component_info& component = cinfo->comp_info[c];
+    // Padded to whole MCUs (sampling factors are at most 4), as the library allocates them: 64
+    // coefficients of 2 bytes a block.
+    const std::size_t blocks_wide = (std::size_t{component.width_in_blocks} + 3) / 4 * 4;
+    const std::size_t blocks_high = (std::size_t{component.height_in_blocks} + 3) / 4 * 4;
+    if (jpeg_has_multiple_scans(cinfo) != 0)
+      header->coefficient_bytes += bytes_of(bytes_of(blocks_wide, blocks_high), sizeof(JBLOCK));
+    // A few MCU rows of samples a component, for decoding, upsampling and colour conversion.
+    header->row_group_bytes += bytes_of(blocks_wide, 8 * 8 * 8);
+  }
   return true;
 }
 
@@ -84,10 +117,12 @@ bool read_pixels(j_decompress_ptr cinfo, JpegFailure* failure, std::uint8_t* scr
 struct JpegReader {
   jpeg_decompress_struct cinfo{};
   JpegFailure failure{};
+  jpeg_progress_mgr progress{};
   JpegReader() {
     cinfo.err = jpeg_std_error(&failure.manager);
     failure.manager.error_exit = on_error_exit;
     failure.manager.emit_message = on_message;
+    progress.progress_monitor = on_progress;
   }
   // Also safe when creation never happened or failed: the library then holds no memory.
   ~JpegReader() { jpeg_destroy_decompress(&cinfo); }
@@ -96,6 +131,7 @@ struct JpegReader {
 };
 
 std::unexpected<Error> failed(const JpegFailure& failure) {
+  if (failure.too_many_scans) return decoding_failed("JPEG", "more than " + std::to_string(max_scans) + " scans");
   if (failure.code == JERR_NO_BACKING_STORE || failure.code == JERR_OUT_OF_MEMORY) return memory_limit_exceeded();
   return decoding_failed("JPEG", failure.message);
 }
@@ -126,19 +162,24 @@ struct Delivery {
 
 }  // namespace
 
-Result<void> decode_jpeg(std::span<const std::uint8_t> data, RowSink& sink) {
+Result<void> decode_jpeg(std::span<const std::uint8_t> data, RowSink& sink, MemoryBudget& budget) {
   JpegReader reader;
   JpegHeader header{};
   if (!read_header(&reader.cinfo, &reader.failure, data.data(), static_cast<unsigned long>(data.size()), &header))
     return failed(reader.failure);
 
+  // From the header: the scanline, what the sink holds, and the library's share. libjpeg has no
+  // allocator to count with, so its share is claimed whole for the decoding: its row buffers and,
+  // for a file of several scans, the coefficients of the whole image. Its memory manager refuses
+  // (no backing store) to take more than that share in all.
   const auto components = static_cast<std::size_t>(header.components);
-  const auto total = pixel_bytes_within_limit(header.width, header.height, components);
-  if (!total) return memory_limit_exceeded();
-  // The library's own working memory (progressive coefficients and the like) gets what is left.
-  reader.cinfo.mem->max_memory_to_use = static_cast<long>(decode_memory_limit - *total);
+  const BudgetClaim scratch_claim(budget, pixel_bytes(header.width, 1, components));
+  sink.begin({header.width, header.height, components == 1 ? ColourType::grey : ColourType::rgb, 8}, budget);
+  const std::size_t library_bytes = header.coefficient_bytes + header.row_group_bytes + std::size_t{1024} * 1024;
+  const BudgetClaim library(budget, library_bytes);
+  reader.cinfo.mem->max_memory_to_use = static_cast<long>(library_bytes);
+  reader.cinfo.progress = &reader.progress;
 
-  sink.begin({header.width, header.height, components == 1 ? ColourType::grey : ColourType::rgb, 8});
   std::vector<std::uint8_t> scratch(std::size_t{header.width} * components);
   Delivery delivery{&sink, header.width, header.components, header.inverted_cmyk};
   if (!read_pixels(&reader.cinfo, &reader.failure, scratch.data(), Delivery::deliver, &delivery))

@@ -4,37 +4,66 @@
 #include <cstdint>
 #include <vector>
 
+#include "logo/memory_budget.hpp"
+
 namespace lv::logo {
 
-// The three-lobe Lanczos weights of one pass from n source samples to m output samples, worked
-// out once per output position. Output o takes source positions first(o) to first(o) + count(o)
-// - 1. Tables of more than kept_limit weights (only for extreme reductions: about 6 weights per
-// source sample) are not kept; such weights are worked out again, the same way, when asked for.
+// The raw weights of one output of taps that are not kept, for k = 0, 1, 2, ... in turn. The two
+// sines step along by rotation in double precision rather than being evaluated afresh (and are
+// evaluated afresh every few thousand steps), several times cheaper than raw_weight(); the
+// values agree with it to about the last place of single precision.
+class WeightRun {
+ public:
+  WeightRun() = default;
+  WeightRun(double x, double step);
+  float next();
+
+ private:
+  void evaluate();
+
+  double start_ = 0.0;  // the filter position of k = 0: (source - (centre - 0.5)) / scale
+  double step_ = 0.0;
+  std::uint32_t k_ = 0;
+  double x_ = 0.0;
+  double sin1_ = 0.0, cos1_ = 1.0, sin3_ = 0.0, cos3_ = 1.0;  // of pi x and pi x / 3
+  double turn1_cos_ = 1.0, turn1_sin_ = 0.0, turn3_cos_ = 1.0, turn3_sin_ = 0.0;
+};
+
+// The three-lobe Lanczos taps of one pass from n source samples to m output samples. Output o
+// takes source positions first(o) to first(o) + count(o) - 1. Setting up costs time in
+// proportion to m and to the weights that are kept: a table of at most kept_limit weights is
+// worked out once, each weight divided by its output's sum. An extreme reduction has more taps
+// than that (about 6 a source sample); none of its weights is worked out ahead, and whoever
+// applies them works each out once (run) and divides by the sum at the end.
 class FilterTaps {
  public:
   static constexpr std::size_t default_kept_limit = std::size_t{1} << 22;
 
-  // n and m must be at least 1.
-  FilterTaps(std::uint32_t n, std::uint32_t m, std::size_t kept_limit = default_kept_limit);
+  // n and m must be at least 1. The tables are taken from the budget (std::bad_alloc if refused).
+  FilterTaps(std::uint32_t n, std::uint32_t m, MemoryBudget& budget, std::size_t kept_limit = default_kept_limit);
 
   std::uint32_t outputs() const { return static_cast<std::uint32_t>(first_.size()); }
   std::uint32_t first(std::uint32_t o) const { return first_[o]; }
   std::uint32_t count(std::uint32_t o) const { return count_[o]; }
   bool kept() const { return !weights_.empty(); }
 
-  // The weight of source first(o) + k for output o, divided by the sum of output o's weights.
-  float weight(std::uint32_t o, std::uint32_t k) const {
-    return kept() ? weights_[offset_[o] + k] : raw_weight(o, k) / sums_[o];
-  }
+  // When kept: the weight of source first(o) + k for output o, divided by the sum of output o's
+  // weights.
+  float weight(std::uint32_t o, std::uint32_t k) const { return weights_[offset_[o] + k]; }
 
- private:
+  // The weight of source first(o) + k for output o, not divided by the sum.
   float raw_weight(std::uint32_t o, std::uint32_t k) const;
 
+  // The same weights of output o, one after the other from k = 0.
+  WeightRun run(std::uint32_t o) const;
+
+ private:
   float ratio_;
   float scale_;
+  BudgetClaim positions_claim_;
   std::vector<std::uint32_t> first_;
   std::vector<std::uint32_t> count_;
-  std::vector<float> sums_;
+  BudgetClaim table_claim_;
   std::vector<std::size_t> offset_;
   std::vector<float> weights_;
 };
@@ -47,21 +76,25 @@ class FilterTaps {
 template <class T>
 class Resampler {
  public:
+  // Takes its tables and its intermediate image from the budget (std::bad_alloc if refused).
   Resampler(std::size_t channels, std::uint32_t width, std::uint32_t height, std::uint32_t fitted_width,
-            std::uint32_t fitted_height);
+            std::uint32_t fitted_height, MemoryBudget& budget, std::size_t kept_limit = FilterTaps::default_kept_limit);
 
   // The next source row, top to bottom: width x channels samples.
   void add_row(const T* row);
 
   // After all height rows: fitted_width x fitted_height pixels.
-  std::vector<T> finish() const;
+  std::vector<T> finish();
 
  private:
   std::size_t channels_;
   std::uint32_t width_;
   FilterTaps vertical_;
   FilterTaps horizontal_;
+  BudgetClaim intermediate_claim_;
   std::vector<float> intermediate_;  // width x fitted_height, neither clamped nor rounded
+  std::vector<float> vertical_sums_;  // of the raw weights each output row took, when not kept
+  std::vector<WeightRun> vertical_runs_;  // where each output row's raw weights stand, when not kept
   std::uint32_t next_row_ = 0;
   std::uint32_t first_open_output_ = 0;  // outputs before it take no more rows
 };

@@ -20,9 +20,12 @@ std::expected<std::string, std::string> rasterize_logo_from(std::string_view url
 }
 
 // The rows go straight from the decoder into the conversion: a large logo is never held whole.
+// The data's own bytes count against the same budget as everything the decoding takes.
 std::expected<std::string, std::string> rasterize_image(std::span<const std::uint8_t> data) {
+  MemoryBudget budget;
+  if (!budget.take(data.size())) return std::unexpected("Memory limit exceeded");
   LogoRasterSink sink;
-  const auto decoded = decode_image(data, sink);
+  const auto decoded = decode_image(data, sink, budget);
   if (!decoded) return std::unexpected(decoded.error().text);
   return hex_text(sink.raster());
 }

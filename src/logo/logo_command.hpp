@@ -19,7 +19,8 @@ std::expected<std::string, std::string> rasterize_receipt_logo(std::string_view 
 std::expected<std::string, std::string> rasterize_logo_from(std::string_view url, const FetchLimits& limits,
                                                             const EnvironmentLookup& environment);
 
-// Decodes image bytes that are already at hand and converts them.
+// Decodes image bytes that are already at hand and converts them. The bytes count against the
+// decoding's memory limit.
 std::expected<std::string, std::string> rasterize_image(std::span<const std::uint8_t> data);
 
 }  // namespace lv::logo

@@ -114,12 +114,14 @@ namespace {
 template <class T>
 class FittedPixels final : public LogoRasterSink::Pixels {
  public:
-  explicit FittedPixels(const ImageShape& shape)
+  FittedPixels(const ImageShape& shape, MemoryBudget& budget)
       : size_(raster_size(shape.width, shape.height)),
         colour_(shape.colour),
         row_samples_(std::size_t{shape.width} * channel_count(shape.colour)) {
     if (size_.resample) {
-      resampler_.emplace(channel_count(shape.colour), shape.width, shape.height, size_.fitted_width, size_.fitted_height);
+      row_claim_ = BudgetClaim(budget, bytes_of(row_samples_, sizeof(T)));
+      resampler_.emplace(channel_count(shape.colour), shape.width, shape.height, size_.fitted_width, size_.fitted_height,
+                         budget);
       row_.resize(row_samples_);
     } else {
       samples_.reserve(row_samples_ * shape.height);
@@ -154,6 +156,7 @@ class FittedPixels final : public LogoRasterSink::Pixels {
   ColourType colour_;
   std::size_t row_samples_;
   std::optional<Resampler<T>> resampler_;
+  BudgetClaim row_claim_;
   std::vector<T> row_;      // the row being filled, when resampling
   bool row_pending_ = false;
   std::vector<T> samples_;  // the whole image, when it is used as it is
@@ -164,11 +167,12 @@ class FittedPixels final : public LogoRasterSink::Pixels {
 LogoRasterSink::LogoRasterSink() = default;
 LogoRasterSink::~LogoRasterSink() = default;
 
-void LogoRasterSink::begin(const ImageShape& shape) {
+// Only a resampled image takes from the budget: one that fits the logo box is at most 256 x 128.
+void LogoRasterSink::begin(const ImageShape& shape, MemoryBudget& budget) {
   if (shape.bits == 16)
-    pixels_ = std::make_unique<FittedPixels<std::uint16_t>>(shape);
+    pixels_ = std::make_unique<FittedPixels<std::uint16_t>>(shape, budget);
   else
-    pixels_ = std::make_unique<FittedPixels<std::uint8_t>>(shape);
+    pixels_ = std::make_unique<FittedPixels<std::uint8_t>>(shape, budget);
 }
 
 std::uint8_t* LogoRasterSink::next_row() { return pixels_->next_row(); }
@@ -179,10 +183,13 @@ void LogoRasterSink::finish() {
 }
 
 Bytes logo_raster(const DecodedImage& image) {
+  // The image is already decoded; only the conversion's own buffers count here. The budget
+  // outlives the sink that takes from it.
+  MemoryBudget budget;
   LogoRasterSink sink;
   const int bits = std::holds_alternative<std::vector<std::uint16_t>>(image.samples) ? 16 : 8;
   const ImageShape shape{image.width, image.height, image.colour, bits};
-  sink.begin(shape);
+  sink.begin(shape, budget);
   const auto* samples = std::visit([](const auto& s) { return reinterpret_cast<const std::uint8_t*>(s.data()); }, image.samples);
   const std::size_t row_bytes = shape.row_bytes();
   for (std::size_t y = 0; y < image.height; ++y) std::memcpy(sink.next_row(), samples + y * row_bytes, row_bytes);

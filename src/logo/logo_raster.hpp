@@ -18,7 +18,7 @@ class LogoRasterSink final : public RowSink {
   LogoRasterSink(const LogoRasterSink&) = delete;
   LogoRasterSink& operator=(const LogoRasterSink&) = delete;
 
-  void begin(const ImageShape& shape) override;
+  void begin(const ImageShape& shape, MemoryBudget& budget) override;
   std::uint8_t* next_row() override;
   void finish() override;
 

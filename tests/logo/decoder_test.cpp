@@ -105,14 +105,48 @@ TEST(ImageDecoder, AGifFrameSitsOnItsLogicalScreenAndTheRestIsTransparent) {
   }
 }
 
-TEST(ImageDecoder, ATransparentGifColourIsTransparent) {
+TEST(ImageDecoder, ATransparentGifColourKeepsItsColourWithAlphaZero) {
   const auto image = decode_image(read_fixture("transparent.gif"));
   ASSERT_TRUE(image) << image.error().text;
   const auto& samples = std::get<std::vector<std::uint8_t>>(image->samples);
   // Row 0: the first 8 pixels use the opaque black colour, the rest the transparent red.
-  EXPECT_EQ(samples[7 * 4 + 3], 255);
-  EXPECT_EQ(samples[8 * 4 + 3], 0);
+  const auto pixel = [&](std::size_t x) { return std::vector<unsigned>(samples.begin() + static_cast<std::ptrdiff_t>(x * 4), samples.begin() + static_cast<std::ptrdiff_t>(x * 4 + 4)); };
+  EXPECT_EQ(pixel(7), (std::vector<unsigned>{0, 0, 0, 255}));
+  EXPECT_EQ(pixel(8), (std::vector<unsigned>{255, 0, 0, 0}));
 }
+
+TEST(ImageDecoder, OnlyTheLinesOfAFrameThatLieOnItsScreenAreDecoded) {
+  // A 16000 x 16000 frame on a 2 x 2 screen whose data ends after its second line.
+  const auto image = decode_image(read_fixture("offscreen_frame.gif"));
+  ASSERT_TRUE(image) << image.error().text;
+  EXPECT_EQ(image->width, 2U);
+  EXPECT_EQ(image->height, 2U);
+  EXPECT_EQ(std::get<std::vector<std::uint8_t>>(image->samples), (std::vector<std::uint8_t>{0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255}));
+}
+
+struct SamePictureCase {
+  const char* file;
+  const char* same_as;
+  friend void PrintTo(const SamePictureCase& c, std::ostream* os) { *os << c.file << " and " << c.same_as; }
+};
+
+class SamePicture : public ::testing::TestWithParam<SamePictureCase> {};
+
+TEST_P(SamePicture, GivesTheSameRasterInEitherFormat) {
+  const auto text = rasterize_image(read_fixture(GetParam().file));
+  const auto same = rasterize_image(read_fixture(GetParam().same_as));
+  ASSERT_TRUE(text) << text.error();
+  ASSERT_TRUE(same) << same.error();
+  EXPECT_EQ(*text, *same);
+}
+
+// The transparent bars are resampled: the colour under alpha 0 reaches the bars' edges, so a GIF
+// that blackened its transparent colour would print a dark fringe the PNG has not.
+INSTANTIATE_TEST_SUITE_P(Files, SamePicture,
+                         ::testing::Values(SamePictureCase{"logo.gif", "logo.png"},
+                                           SamePictureCase{"transparent.gif", "palette_transparent.png"},
+                                           SamePictureCase{"bars_transparent.gif", "bars_transparent.png"}),
+                         file_test_name<SamePictureCase>);
 
 // The command converts rows as they are decoded; converting the whole decoded image must give
 // the same text, also when the image is resampled.
@@ -171,6 +205,21 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"empty.bin", "The image format could not be determined"},
                       FailureCase{"huge.png", "Memory limit exceeded"}, FailureCase{"wide.png", "Memory limit exceeded"}, FailureCase{"huge.jpg", "Memory limit exceeded"},
                       FailureCase{"huge.gif", "Memory limit exceeded"}, FailureCase{"huge.webp", "Memory limit exceeded"},
+                      FailureCase{"bomb_wide.png", "Memory limit exceeded"},
+                      FailureCase{"bomb_tall_interlaced.png", "Memory limit exceeded"},
+                      FailureCase{"bomb_header.png", "Memory limit exceeded"},
+                      FailureCase{"bomb_header_interlaced.png", "Memory limit exceeded"},
+                      FailureCase{"bomb_chunk_tEXt.png", "The PNG image could not be decoded: unexpected end of file"},
+                      FailureCase{"bomb_chunk_zTXt.png", "The PNG image could not be decoded: unexpected end of file"},
+                      FailureCase{"bomb_chunk_iTXt.png", "The PNG image could not be decoded: unexpected end of file"},
+                      FailureCase{"bomb_chunk_iCCP.png", "The PNG image could not be decoded: unexpected end of file"},
+                      FailureCase{"bomb_chunk_sPLT.png", "The PNG image could not be decoded: unexpected end of file"},
+                      FailureCase{"bomb_chunk_pCAL.png", "The PNG image could not be decoded: unexpected end of file"},
+                      FailureCase{"bomb_chunk_eXIf.png", "The PNG image could not be decoded: unexpected end of file"},
+                      FailureCase{"bomb_chunk_abCd.png", "The PNG image could not be decoded: unexpected end of file"},
+                      FailureCase{"bomb_frame.gif", "Memory limit exceeded"},
+                      FailureCase{"bomb_lossless.webp", "Memory limit exceeded"},
+                      FailureCase{"bomb_scans.jpg", "The JPEG image could not be decoded: more than 100 scans"},
                       FailureCase{"truncated.png", "The PNG image could not be decoded: ..."},
                       FailureCase{"corrupt.png", "The PNG image could not be decoded: ..."},
                       FailureCase{"truncated.jpg", "The JPEG image could not be decoded: ..."},

@@ -17,6 +17,7 @@ Routes:
   /slow-body/<seconds>     sends the head and half the logo, waits, then the rest
   /short-body              declares more bytes than it sends, then closes
   /big-body/<bytes>        that many bytes of body
+  /chunked-body/<bytes>    that many bytes of body, chunked, with no declared length
   http://<host>/<name>     (absolute form, as a proxy is asked) the fixture file <name>
 """
 import http.server
@@ -100,18 +101,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.flush()
             self.close_connection = True
             return
-        if route == "big-body":
-            size = int(arg)
+        if route in ("big-body", "chunked-body"):
+            size, chunked = int(arg), route == "chunked-body"
             self.send_response(200)
-            self.send_header("Content-Length", str(size))
+            self.send_header("Transfer-Encoding" if chunked else "Content-Length", "chunked" if chunked else str(size))
             self.end_headers()
             chunk = b"\x89PNG\r\n\x1a\n" + bytes(65536 - 8)
             sent = 0
             try:
                 while sent < size:
                     piece = chunk[: min(len(chunk), size - sent)]
-                    self.wfile.write(piece)
+                    self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece) if chunked else piece)
                     sent += len(piece)
+                if chunked:
+                    self.wfile.write(b"0\r\n\r\n")
             except (BrokenPipeError, ConnectionResetError):
                 pass
             return

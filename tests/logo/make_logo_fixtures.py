@@ -13,6 +13,8 @@ import zlib
 
 from PIL import Image
 
+import logo_bombs
+
 OUT = sys.argv[1]
 os.makedirs(OUT, exist_ok=True)
 
@@ -146,13 +148,46 @@ gif = bytearray(open(path("logo.gif"), "rb").read())
 gif[6:10] = struct.pack("<HH", 65535, 65535)
 write("huge.gif", bytes(gif))
 
-webp = bytearray(open(path("lossless.webp"), "rb").read())
-assert webp[12:16] == b"VP8L" and webp[20] == 0x2F
-bits = struct.unpack("<I", bytes(webp[21:25]))[0]
-bits = (bits & ~0xFFFFFFF) | 16383 | (16383 << 14)
-webp[21:25] = struct.pack("<I", bits)
-write("huge.webp", bytes(webp))
+def lossless_webp_of_size(width, height):
+    webp = bytearray(open(path("lossless.webp"), "rb").read())
+    assert webp[12:16] == b"VP8L" and webp[20] == 0x2F
+    bits = struct.unpack("<I", bytes(webp[21:25]))[0]
+    bits = (bits & ~0xFFFFFFF) | (width - 1) | ((height - 1) << 14)
+    webp[21:25] = struct.pack("<I", bits)
+    return bytes(webp)
 
+
+write("huge.webp", lossless_webp_of_size(16384, 16384))
+# Its 300 MB of RGB samples fit the limit, but not with the 400 MB of 32-bit pixels that the
+# lossless decoder works in.
+write("bomb_lossless.webp", lossless_webp_of_size(10000, 10000))
+
+
+# Small files that would take far more than the decoding limit, or far more time than their
+# pixels need: a row of 2^29 pixels, 2^29 interlaced rows (the whole image is needed before its
+# last pass), the same sizes declared by headers alone, ancillary chunks that declare a gigabyte,
+# a first frame of 65535 x 65535 on a 1 x 1 screen, a JPEG that repeats a scan 10,000 times.
+write("bomb_wide.png", logo_bombs.zero_png(1 << 29, 1))
+write("bomb_tall_interlaced.png", logo_bombs.zero_png(1, 1 << 29, interlace=1))
+write("bomb_header.png", logo_bombs.header_only_png(1, 1 << 29))
+write("bomb_header_interlaced.png", logo_bombs.header_only_png(1, 1 << 29, interlace=1))
+for kind in (b"tEXt", b"zTXt", b"iTXt", b"iCCP", b"sPLT", b"pCAL", b"eXIf", b"abCd"):
+    write("bomb_chunk_%s.png" % kind.decode(), logo_bombs.huge_chunk_png(kind))
+write("bomb_frame.gif", logo_bombs.gif_frame_on_screen((1, 1), (65535, 65535), 1))
+write("bomb_scans.jpg", logo_bombs.jpeg_scan_bomb((1024, 1024), 10000))
+# A frame of 16000 x 16000 on a 2 x 2 screen, with data for its first two lines only: the lines
+# below the screen are never needed.
+write("offscreen_frame.gif", logo_bombs.gif_frame_on_screen((2, 2), (16000, 16000), 2))
+
+# The same transparent picture as a GIF and as a PNG with tRNS, larger than the logo box so that
+# it is resampled: black bars on transparent white. The transparent pixels' colour, white, is
+# what the resampler mixes into the bars' edges.
+bars = Image.new("P", (400, 200), 1)
+bars.putpalette([0, 0, 0, 255, 255, 255])
+for left in range(0, 400, 23):
+    bars.paste(0, (left, 0, left + 9, 200))
+bars.save(path("bars_transparent.gif"), transparency=1)
+bars.save(path("bars_transparent.png"), transparency=1)
 
 # A GIF with a 4 x 4 screen whose first frame is the 2 x 2 black image at (1, 1).
 def gif_blocks(data):

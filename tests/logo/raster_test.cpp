@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <new>
 
 #include "logo/lanczos_resampler.hpp"
 #include "logo/logo_raster.hpp"
@@ -206,7 +207,8 @@ TEST(LogoRaster, TextIsLowerCaseHexOfEvenLength) {
 }
 
 TEST(LanczosTaps, EqualSizesGiveTheIdentity) {
-  const FilterTaps taps(20, 20);
+  MemoryBudget budget;
+  const FilterTaps taps(20, 20, budget);
   for (std::uint32_t o = 0; o < 20; ++o) {
     for (std::uint32_t k = 0; k < taps.count(o); ++k) {
       const float expected = taps.first(o) + k == o ? 1.0F : 0.0F;
@@ -216,7 +218,8 @@ TEST(LanczosTaps, EqualSizesGiveTheIdentity) {
 }
 
 TEST(LanczosTaps, HalvingSpansThreeLobesOfTheSourceOnEachSideAndSumsToOne) {
-  const FilterTaps taps(100, 50);
+  MemoryBudget budget;
+  const FilterTaps taps(100, 50, budget);
   // Output 20 has its centre at 41, half-way between the centres of samples 40 and 41; the
   // support is 6 source samples on each side.
   EXPECT_EQ(taps.first(20), 35U);
@@ -230,22 +233,82 @@ TEST(LanczosTaps, HalvingSpansThreeLobesOfTheSourceOnEachSideAndSumsToOne) {
   EXPECT_EQ(taps.first(49) + taps.count(49), 100U);
 }
 
-TEST(LanczosTaps, WeightsWorkedOutOnDemandEqualKeptOnes) {
-  const FilterTaps kept(3000, 128);
-  const FilterTaps on_demand(3000, 128, 0);
+TEST(LanczosTaps, KeptWeightsAreTheRawOnesDividedByTheirSum) {
+  MemoryBudget budget;
+  const FilterTaps kept(3000, 128, budget);
+  const FilterTaps raw(3000, 128, budget, 0);
   ASSERT_TRUE(kept.kept());
-  ASSERT_FALSE(on_demand.kept());
+  ASSERT_FALSE(raw.kept());
   for (std::uint32_t o = 0; o < 128; ++o) {
-    ASSERT_EQ(on_demand.first(o), kept.first(o));
-    ASSERT_EQ(on_demand.count(o), kept.count(o));
-    for (std::uint32_t k = 0; k < kept.count(o); ++k) ASSERT_EQ(on_demand.weight(o, k), kept.weight(o, k)) << o << "," << k;
+    ASSERT_EQ(raw.first(o), kept.first(o));
+    ASSERT_EQ(raw.count(o), kept.count(o));
+    float sum = 0.0F;
+    for (std::uint32_t k = 0; k < raw.count(o); ++k) sum += raw.raw_weight(o, k);
+    for (std::uint32_t k = 0; k < kept.count(o); ++k) ASSERT_EQ(raw.raw_weight(o, k) / sum, kept.weight(o, k)) << o << "," << k;
   }
+}
+
+// Single-precision sines of angles up to 3 pi are good to about 1e-6; the run, stepped in double
+// precision, stays within a few of those.
+TEST(LanczosTaps, AWeightRunSteppedAlongMatchesTheWeightsWorkedOutOneByOne) {
+  // An extreme reduction: 20 million source samples to 100, about 1.2 million taps an output.
+  MemoryBudget budget;
+  const FilterTaps taps(20000000, 100, budget);
+  ASSERT_FALSE(taps.kept());
+  for (const std::uint32_t o : {0U, 1U, 57U, 99U}) {
+    WeightRun run = taps.run(o);
+    for (std::uint32_t k = 0; k < taps.count(o); ++k) {
+      const float expected = taps.raw_weight(o, k);
+      const float weight = run.next();
+      ASSERT_NEAR(weight, expected, 1e-5F) << o << "," << k;
+    }
+  }
+}
+
+TEST(LanczosTaps, TablesComeFromTheBudget) {
+  MemoryBudget roomy;
+  const FilterTaps kept(3000, 128, roomy);
+  ASSERT_TRUE(kept.kept());
+  // 128 outputs of about 141 weights each, and the positions.
+  EXPECT_GT(decode_memory_limit - roomy.left(), 128U * 141U * sizeof(float));
+  MemoryBudget tight(1024);
+  EXPECT_THROW(FilterTaps(3000, 128, tight), std::bad_alloc);
+  EXPECT_TRUE(tight.exceeded());
+}
+
+// Resampling with the weights worked out as they are applied (the sums divided at the end) gives
+// what the kept tables give, but for the last place of a sum: at most one step once rounded.
+TEST(LanczosResampler, WeightsNotKeptGiveTheSameSamples) {
+  const std::uint32_t width = 700, height = 300;
+  std::vector<std::uint8_t> source(std::size_t{width} * height * 2);
+  for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<std::uint8_t>((i * 7919U) % 251U);
+  MemoryBudget budget;
+  Resampler<std::uint8_t> kept(2, width, height, 256, 110, budget);
+  Resampler<std::uint8_t> worked_out(2, width, height, 256, 110, budget, 0);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    kept.add_row(source.data() + std::size_t{y} * width * 2);
+    worked_out.add_row(source.data() + std::size_t{y} * width * 2);
+  }
+  const std::vector<std::uint8_t> a = kept.finish();
+  const std::vector<std::uint8_t> b = worked_out.finish();
+  ASSERT_EQ(a.size(), b.size());
+  ASSERT_EQ(a.size(), 256U * 110U * 2U);
+  for (std::size_t i = 0; i < a.size(); ++i) ASSERT_NEAR(a[i], b[i], 1) << i;
+}
+
+TEST(LanczosResampler, AnIntermediateLargerThanTheBudgetIsRefusedBeforeItIsAllocated) {
+  // One row of 2^29 grey samples to one output row: 2 GiB of single-precision samples.
+  MemoryBudget budget;
+  EXPECT_THROW(Resampler<std::uint8_t>(1, 1U << 29, 1, 256, 1, budget), std::bad_alloc);
+  EXPECT_TRUE(budget.exceeded());
+  EXPECT_EQ(budget.left(), decode_memory_limit);
 }
 
 TEST(LogoRaster, AnExtremelyTallImageIsConvertedWithoutKeepingItsWeights) {
   // 1 x 1,000,000: about six million vertical weights, more than are kept.
   const DecodedImage image{1, 1000000, ColourType::grey, std::vector<std::uint8_t>(1000000, 0)};
-  EXPECT_FALSE(FilterTaps(1000000, 128).kept());
+  MemoryBudget budget;
+  EXPECT_FALSE(FilterTaps(1000000, 128, budget).kept());
   const Bytes raster = logo_raster(image);
   ASSERT_EQ(raster.size(), 17U + 128U);
   for (std::size_t i = 12; i < 12 + 128; ++i) ASSERT_EQ(raster[i], 0x80) << i;

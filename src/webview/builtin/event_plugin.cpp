@@ -46,9 +46,9 @@ class EventPlugin final : public Plugin {
 
   Reply call(std::string_view operation, const Json& args) override {
     const auto event = args.find("event");
-    if (event == args.end() || !event->is_string() || event->get_ref<const std::string&>().empty())
-      return reject("missing event name `event`");
-    const std::string& name = event->get_ref<const std::string&>();
+    const std::string* const event_name = event == args.end() ? nullptr : event->get_ptr<const std::string*>();
+    if (event_name == nullptr || event_name->empty()) return reject("missing event name `event`");
+    const std::string& name = *event_name;
     if (operation == "listen") {
       const std::uint64_t id = next_id_++;
       listeners_.emplace(id, name);

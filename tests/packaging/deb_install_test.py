@@ -1,0 +1,124 @@
+"""The Debian package on this machine (as root): lintian finds no error, apt installs it, lvctl runs
+from PATH, the desktop entry's command opens the Lumenvale window on a private Xvfb display, and
+removal leaves nothing of the package behind.
+   /usr/bin/python3 deb_install_test.py --deb <lumenvale_*.deb>"""
+import argparse
+import json
+import os
+import shlex
+import signal
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "desktop"))
+from webdriver import Display, wait_for  # noqa: E402
+
+OPTIONS = None
+DESKTOP_ENTRY = "/usr/share/applications/com.lumenvale.pos.desktop"
+
+
+def run(*command, **kwargs):
+    return subprocess.run(command, capture_output=True, text=True, **kwargs)
+
+
+def installed():
+    return run("dpkg-query", "-W", "-f=${Status}", "lumenvale").stdout == "install ok installed"
+
+
+def package_paths():
+    """The files and folders the package ships, as absolute paths."""
+    archive = subprocess.run(["dpkg-deb", "--fsys-tarfile", OPTIONS.deb], capture_output=True, check=True).stdout
+    names = subprocess.run(["tar", "-t"], input=archive, capture_output=True, check=True).stdout.decode()
+    return [os.path.normpath("/" + name) for name in names.splitlines() if name != "./"]
+
+
+def top_level_windows(display):
+    tree = run("xwininfo", "-display", display, "-root", "-children").stdout
+    return [line for line in tree.splitlines() if '"Lumenvale"' in line]
+
+
+class DebianPackage(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        if installed():
+            run("apt-get", "purge", "-y", "lumenvale", check=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        if installed():
+            run("apt-get", "purge", "-y", "lumenvale")
+
+    def test_1_lintian_finds_no_error(self):
+        lint = run("lintian", "--fail-on", "error", "--display-level", ">=warning", OPTIONS.deb)
+        print(lint.stdout, end="", file=sys.stderr)
+        self.assertEqual(lint.returncode, 0, lint.stdout + lint.stderr)
+
+    def test_2_apt_installs_it(self):
+        install = run("apt-get", "install", "-y", "--no-install-recommends", os.path.abspath(OPTIONS.deb),
+                      env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
+        self.assertEqual(install.returncode, 0, install.stdout + install.stderr)
+        self.assertTrue(installed())
+
+    def test_3_lvctl_runs_from_path(self):
+        self.assertEqual(run("sh", "-c", "command -v lvctl").stdout.strip(), "/usr/bin/lvctl")
+        info = run("lvctl", "invoke", "lv_app_info")
+        self.assertEqual(info.returncode, 0, info.stderr)
+        reply = json.loads(info.stdout)
+        self.assertEqual((reply["name"], reply["platform"]), ("Lumenvale", "linux"))
+        control_version = run("dpkg-query", "-W", "-f=${Version}", "lumenvale").stdout
+        self.assertEqual(reply["version"], control_version)
+
+    def test_4_desktop_entry_opens_the_window(self):
+        self.assertEqual(run("desktop-file-validate", DESKTOP_ENTRY).stdout, "")
+        with open(DESKTOP_ENTRY) as f:
+            entry = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
+        icon = f"/usr/share/icons/hicolor/32x32/apps/{entry['Icon']}.png"
+        self.assertTrue(os.path.isfile(icon), icon)
+        # The Exec line without its field codes, as a launcher runs it: from PATH, in a fresh home.
+        command = [word for word in shlex.split(entry["Exec"]) if not word.startswith("%")]
+        display = Display()
+        try:
+            with tempfile.TemporaryDirectory() as home:
+                env = {k: v for k, v in os.environ.items() if k != "WAYLAND_DISPLAY"}
+                env.update(DISPLAY=display.name, GDK_BACKEND="x11", NO_AT_BRIDGE="1", HOME=home,
+                           XDG_DATA_HOME=os.path.join(home, "data"), XDG_CACHE_HOME=os.path.join(home, "cache"))
+                errors = open(os.path.join(home, "errors.txt"), "w+")
+                app = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=errors, cwd=home)
+                try:
+                    windows = wait_for(lambda: app.poll() is not None or top_level_windows(display.name), 60,
+                                       "the Lumenvale window")
+                    if app.poll() is not None:
+                        errors.seek(0)
+                        self.fail(f"the app ended with {app.returncode}: {errors.read()}")
+                    self.assertEqual(len(windows), 1, windows)
+                finally:
+                    app.send_signal(signal.SIGTERM)
+                    app.wait(30)
+                    errors.close()
+        finally:
+            display.close()
+
+    def test_5_removal_leaves_nothing_behind(self):
+        paths = package_paths()
+        ours = [p for p in paths if "lumenvale" in p]
+        self.assertIn("/usr/bin/lumenvale", ours)
+        remove = run("apt-get", "purge", "-y", "lumenvale")
+        self.assertEqual(remove.returncode, 0, remove.stdout + remove.stderr)
+        self.assertFalse(installed())
+        self.assertEqual([p for p in paths if os.path.isfile(p) or os.path.islink(p)], [])
+        self.assertEqual([p for p in ours if os.path.exists(p)], [])
+        self.assertEqual(run("dpkg-query", "-W", "lumenvale").returncode, 1, "dpkg still knows the package")
+
+
+def main():
+    global OPTIONS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--deb", required=True)
+    OPTIONS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0], "-v", *rest], failfast=True)
+
+
+if __name__ == "__main__":
+    main()
