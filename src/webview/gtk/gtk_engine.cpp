@@ -10,6 +10,7 @@
 
 #include "base/text.hpp"
 #include "webview/asset_response.hpp"
+#include "webview/data_folder.hpp"
 #include "webview/engine.hpp"
 #include "webview/ipc.hpp"
 #include "webview/origin.hpp"
@@ -260,8 +261,8 @@ Result<void> GtkApp::open() {
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open a display");
 
   const AppConfig& config = run_.config;
-  const std::string data = (run_.data_dir / "webview").string();
-  const std::string cache = (run_.data_dir / "webview-cache").string();
+  const std::string data = (run_.data_dir / gtk_data_entry).string();
+  const std::string cache = (run_.data_dir / gtk_cache_entry).string();
   WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
   context_ = webkit_web_context_new_with_website_data_manager(data_manager);
