@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "base/json_input.hpp"
+
 namespace lv::bridge {
 
 namespace {
@@ -33,12 +35,14 @@ Result<std::optional<std::uint16_t>> optional_width(const Json& object, const ch
   const auto it = object.find(key);
   if (it == object.end() || it->is_null()) return std::optional<std::uint16_t>{};
   // The parser keeps a number written with a fraction or an exponent as a float, so only
-  // plain integers reach the unsigned and signed cases.
-  if (it->is_number_unsigned()) {
-    const auto value = it->get<std::uint64_t>();
-    if (value <= std::numeric_limits<std::uint16_t>::max()) return std::optional(static_cast<std::uint16_t>(value));
+  // plain integers reach these cases; "-0" is such an integer, read as a signed zero.
+  if (it->is_number_integer()) {
+    const bool in_range = it->is_number_unsigned()
+                              ? it->get<std::uint64_t>() <= std::numeric_limits<std::uint16_t>::max()
+                              : it->get<std::int64_t>() >= 0 && it->get<std::int64_t>() <= std::numeric_limits<std::uint16_t>::max();
+    if (in_range) return std::optional(static_cast<std::uint16_t>(it->get<std::uint64_t>()));
   }
-  return fail("invalid value: " + it->dump() + ", expected an integer from 0 to 65535 or null for `" + key + "`");
+  return fail("invalid value: " + quote_json_prefix(*it) + ", expected an integer from 0 to 65535 or null for `" + key + "`");
 }
 
 // An absent optional value is written as null; the key itself is always there.

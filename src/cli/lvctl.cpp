@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/text.hpp"
+#include "base/json_input.hpp"
 #include "logo/logo_command.hpp"
 #include "logo/memory_budget.hpp"
 #include "printing/escpos.hpp"
@@ -45,15 +46,17 @@ int invoke(std::span<const std::string_view> args, const bridge::Dispatcher& dis
   const std::string_view command = args[0];
   Json arguments = Json::object();
   if (args.size() == 2) {
-    arguments = Json::parse(args[1], nullptr, /*allow_exceptions=*/false);
-    if (arguments.is_discarded() || !arguments.is_object()) {
-      err << "lvctl: the arguments must be one JSON object, such as {\"url\":\"https://...\"}\n";
+    auto parsed = parse_json(args[1]);
+    if (!parsed || !parsed->is_object()) {
+      err << "lvctl: the arguments must be one JSON object nested at most " << max_json_depth
+          << " levels deep, such as {\"url\":\"https://...\"}\n";
       return 2;
     }
+    arguments = std::move(*parsed);
   }
   const auto reply = dispatcher.dispatch(command, arguments, shell::app_handle());
   if (!reply) {
-    err << "lvctl: command `" << command << "` is not handled\n";
+    err << "lvctl: command `" << quote_prefix(command) << "` is not handled\n";
     return 2;
   }
   if (!*reply) {

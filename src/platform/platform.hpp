@@ -44,10 +44,12 @@ class Platform {
   // system's error text) is an Error; any exit code is an outcome.
   virtual Result<ProcessOutcome> run_process(const ProcessRequest& request) = 0;
 
-  // The current user's temporary folder.
+  // An absolute temporary folder private to the current user: on Windows the user's own temporary
+  // folder, on Linux a folder of this user's own (mode 0700) inside $TMPDIR or /tmp.
   virtual Result<std::filesystem::path> temp_dir() = 0;
 
-  // Creates or truncates the file and writes the bytes exactly.
+  // Creates the file or empties it and writes the bytes exactly. Refused without blocking when
+  // the name is taken by a link, a FIFO or anything else but this user's own regular file.
   virtual Result<void> write_file(const std::filesystem::path& path, std::string_view bytes) = 0;
 
   // The variable's value as UTF-8, or nothing when unset or not valid Unicode.

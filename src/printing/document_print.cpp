@@ -11,8 +11,9 @@ platform::ProcessRequest powershell(std::string script) {
           .args = {"-NoProfile", "-WindowStyle", "Hidden", "-ExecutionPolicy", "Bypass", "-Command", std::move(script)}};
 }
 
+// lp ends its options at "--"; the file is absolute besides.
 platform::ProcessRequest lp(const std::filesystem::path& file, std::string_view printer_name) {
-  return {.program = "lp", .args = {"-d", std::string(printer_name), file.string()}};
+  return {.program = "lp", .args = {"-d", std::string(printer_name), "--", file.string()}};
 }
 
 Result<std::uint32_t> launch(platform::Platform& platform, const platform::ProcessRequest& request) {
@@ -26,6 +27,7 @@ Result<std::uint32_t> launch(platform::Platform& platform, const platform::Proce
 platform::ProcessRequest print_preview_command(platform::Os os, const std::filesystem::path& file) {
   // start takes its first quoted argument as a window title, hence the empty one.
   if (os == platform::Os::windows) return {.program = "cmd", .args = {"/C", "start", "", platform::path_text(file)}};
+  // xdg-open takes no "--" (it refuses every argument that starts with "-"): the path is absolute.
   return {.program = "xdg-open", .args = {file.string()}};
 }
 

@@ -1,15 +1,21 @@
 #include "webview/ipc.hpp"
 
+#include "base/json_input.hpp"
+
 namespace lv::webview {
 
 Result<IpcRequest> parse_request(std::string_view message) {
+  // The call object holds the arguments, which may nest as deep as the bound allows.
+  if (!nests_within(message, max_json_depth + 1))
+    return fail("the arguments of a call may nest arrays and objects at most " + std::to_string(max_json_depth) +
+                " levels deep");
   Json value = Json::parse(message, nullptr, /*allow_exceptions=*/false);
   if (value.is_discarded() || !value.is_object()) return fail("a call must be one JSON object");
   const auto cmd = value.find("cmd");
   if (cmd == value.end() || !cmd->is_string()) return fail("a call must name its command in \"cmd\"");
   IpcRequest request{.command = cmd->get<std::string>(), .args = Json::object()};
   if (const auto args = value.find("args"); args != value.end() && !args->is_null()) {
-    if (!args->is_object()) return fail("the arguments of " + request.command + " must be a JSON object");
+    if (!args->is_object()) return fail("the arguments of " + quote_prefix(request.command) + " must be a JSON object");
     request.args = std::move(*args);
   }
   return request;

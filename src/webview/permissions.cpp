@@ -1,5 +1,7 @@
 #include "webview/permissions.hpp"
 
+#include "base/json_input.hpp"
+
 namespace lv::webview {
 
 bool glob_match(std::string_view pattern, std::string_view text) {
@@ -28,7 +30,7 @@ bool glob_match(std::string_view pattern, std::string_view text) {
 
 Result<void> check_call(const PermissionTable& table, std::string_view app_origin, std::string_view command,
                         const Caller& caller) {
-  const auto refuse = [&] { return fail(std::string(command) + " not allowed"); };
+  const auto refuse = [&] { return fail(quote_prefix(command) + " not allowed"); };
   if (caller.origin != app_origin) return refuse();
   if (!command.starts_with(plugin_prefix)) return {};
   if (!table.operations.contains(command)) return refuse();

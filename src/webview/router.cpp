@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "base/json_input.hpp"
+
 namespace lv::webview {
 
 Router::Router(PermissionTable permissions, std::string app_origin, CommandHandler handler, std::vector<Plugin*> plugins,
@@ -38,7 +40,7 @@ void Router::route(std::string_view command, const Json& args, const Caller& cal
         return;
       }
     }
-    done(Reply(std::unexpect, "plugin " + std::string(plugin_name) + " not found"));
+    done(Reply(std::unexpect, "plugin " + quote_prefix(plugin_name) + " not found"));
     return;
   }
 
@@ -54,8 +56,9 @@ void Router::route(std::string_view command, const Json& args, const Caller& cal
                                           [&answer](std::string message) {
                                             if (!answer) answer.emplace(std::unexpect, std::move(message));
                                           }};
-    if (!handler || !handler(name, args, responder)) return Reply(std::unexpect, "command " + name + " not found");
-    if (!answer) return Reply(std::unexpect, "command " + name + " gave no answer");
+    if (!handler || !handler(name, args, responder))
+      return Reply(std::unexpect, "command " + quote_prefix(name) + " not found");
+    if (!answer) return Reply(std::unexpect, "command " + quote_prefix(name) + " gave no answer");
     return std::move(*answer);
   };
   if (runner_)

@@ -1,10 +1,14 @@
 #include "webview/web_message.hpp"
 
+#include "base/json_input.hpp"
+
 namespace lv::webview {
 
 std::optional<WebMessage> read_web_message(std::string_view json) {
-  Json envelope = Json::parse(json, nullptr, /*allow_exceptions=*/false);
-  if (!envelope.is_object()) return std::nullopt;
+  // The call inside is a text with a bound of its own; the envelope gets the same.
+  auto parsed = parse_json(json, max_json_depth + 1);
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  const Json& envelope = *parsed;
   const auto id = envelope.find("id");
   if (id == envelope.end() || !id->is_number_integer()) return std::nullopt;
   WebMessage out{.id = *id, .request = fail("a call must be one JSON text")};

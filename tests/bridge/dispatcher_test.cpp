@@ -64,6 +64,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DecodeCase{"{" BASE "}", true}, DecodeCase{"{" BASE R"(,"text":null)" "}", true},
                       DecodeCase{"{" BASE R"(,"width_mm":0)" "}", true},
                       DecodeCase{"{" BASE R"(,"width_mm":65535)" "}", true},
+                      DecodeCase{"{" BASE R"(,"width_mm":-0)" "}", true},
+                      DecodeCase{"{" BASE R"(,"width_mm":-0.0)" "}", false},
+                      DecodeCase{"{" BASE R"(,"width_mm":-0e0)" "}", false},
                       DecodeCase{"{" BASE R"(,"width_mm":null)" "}", true},
                       DecodeCase{"{" BASE R"(,"extra":{"x":1})" "}", true},
                       DecodeCase{R"({"printer_id":"P","html":"","job_name":""})", true},
@@ -81,6 +84,35 @@ INSTANTIATE_TEST_SUITE_P(
                       DecodeCase{R"({"printer_id":1,"html":"<p>","job_name":"J"})", false},
                       DecodeCase{R"("a string")", false}, DecodeCase{"null", false}));
 #undef BASE
+
+TEST(PrintRequestWidth, MinusZeroIsZero) {
+  const auto r = decode_print_request(Json::parse(R"({"printer_id":"P","html":"","job_name":"J","width_mm":-0})"));
+  ASSERT_TRUE(r) << r.error().text;
+  EXPECT_EQ(r->width_mm, 0);
+}
+
+// A refused width is quoted as written, but only as far as a short quotation reaches.
+TEST(PrintRequestWidth, TheRejectionQuotesAShortPrefixOfTheValue) {
+  struct Case {
+    std::string width;
+    std::string quoted;
+  };
+  const std::string forty_eight(48, 'x');
+  const auto ones = [](std::size_t count) {  // [1,1,...,1]
+    std::string list = "[1";
+    for (std::size_t i = 1; i < count; ++i) list += ",1";
+    return list + "]";
+  };
+  for (const Case& c : {Case{"-1", "-1"}, Case{"80.5", "80.5"}, Case{"70000", "70000"}, Case{R"("80")", R"("80")"},
+                        Case{"\"" + std::string(100'000, 'x') + "\"", "\"" + forty_eight.substr(1) + "..."},
+                        Case{std::string(200, '[') + std::string(200, ']'), std::string(48, '[') + "..."},
+                        Case{R"({"a":[1,2,{"b":null}],"c":true})", R"({"a":[1,2,{"b":null}],"c":true})"},
+                        Case{ones(30'000), ones(24).substr(0, 48) + "..."}}) {
+    const auto r = decode_print_request(Json::parse(R"({"printer_id":"P","html":"","job_name":"J","width_mm":)" + c.width + "}"));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text, "invalid value: " + c.quoted + ", expected an integer from 0 to 65535 or null for `width_mm`");
+  }
+}
 
 TEST_F(DispatcherTest, DecodedRequestKeepsEveryField) {
   const auto r = decode_print_request(

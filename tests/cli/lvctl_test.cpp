@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "base/json_input.hpp"
 #include "platform/platform.hpp"
 #include "support/fake_platform.hpp"
 
@@ -65,6 +66,41 @@ INSTANTIATE_TEST_SUITE_P(Cases, LvctlUsage,
                                            UsageCase{{"invoke", "lv_app_info", "[1,2]"}},
                                            UsageCase{{"invoke", "lv_app_info", "{}", "extra"}},
                                            UsageCase{{"encode-receipt", "extra"}}));
+
+std::string nested_array(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+// lvctl's arguments are bounded like a page's: to the bound they reach the command, past it they are
+// refused as bad arguments, and the rejection quotes only the start of a value.
+TEST_F(LvctlTest, ArgumentsNestedPastTheBoundAreRefused) {
+  const std::string request = R"({"request":{"printer_id":"P","html":"","job_name":"J","width_mm":)";
+  for (const std::size_t extra : {std::size_t{0}, std::size_t{1}, std::size_t{65'000}}) {
+    SCOPED_TRACE(extra);
+    const std::string info_args = R"({"x":)" + nested_array(max_json_depth - 1 + extra) + "}";
+    const std::string print_args = request + nested_array(max_json_depth - 2 + extra) + "}}";
+    const CliRun info = run({"invoke", "lv_app_info", info_args});
+    const CliRun print = run({"invoke", "lv_print_html", print_args});
+    if (extra == 0) {
+      EXPECT_EQ(info.code, 0);
+      EXPECT_EQ(print.code, 1);
+      EXPECT_EQ(print.out, "\"invalid args `request` for command `lv_print_html`: invalid value: " +
+                               std::string(48, '[') + "..., expected an integer from 0 to 65535 or null for `width_mm`\"\n");
+    } else {
+      for (const CliRun* r : {&info, &print}) {
+        EXPECT_EQ(r->code, 2);
+        EXPECT_EQ(r->out, "");
+        EXPECT_NE(r->err.find("nested at most 256 levels deep"), std::string::npos) << r->err;
+      }
+    }
+  }
+  EXPECT_TRUE(platform.files.empty());
+}
+
+TEST_F(LvctlTest, AnUnknownCommandIsQuotedShort) {
+  const std::string name(100'000, 'x');
+  const CliRun r = run({"invoke", name});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err, "lvctl: command `" + std::string(48, 'x') + "...` is not handled\n");
+}
 
 TEST_F(LvctlTest, EncodeReceiptRefusesTextThatIsNotUtf8) {
   const CliRun r = run({"encode-receipt"}, "caf\xE9\n");

@@ -309,7 +309,7 @@ class Lifecycle(unittest.TestCase):
     def setUp(self):
         self.display = Display()
         self.data_home = tempfile.mkdtemp(prefix="lv-data-")
-        self.store_file = os.path.join(self.data_home, "com.lumenvale.pos", "till.json")
+        self.store_file = os.path.join(self.data_home, "com.lumenvale.pos", "stores", "till.json")
 
     def tearDown(self):
         self.display.close()
@@ -344,6 +344,32 @@ class Lifecycle(unittest.TestCase):
         self.assertEqual(second.invoke("plugin:store|entries", {"path": "till.json"}),
                          ["resolved", [["printer", "R1"], ["drawer", 2]]])
         self.assertEqual(second.execute("return document.documentElement.dataset.theme"), "dark")
+
+    def test_a_call_nested_too_deep_is_refused_and_the_app_lives_on(self):
+        app = self.start()
+        self.assertEqual(app.invoke("plugin:store|load", {"path": "till.json"}), ["resolved", "till.json"])
+        # Posted as raw text, as a hostile page could: the bridge's own script could not even write
+        # such a value.
+        post_raw = ("const done = arguments[arguments.length - 1];"
+                    "const [command, depth] = [arguments[0], arguments[1]];"
+                    "const deep = '['.repeat(depth) + ']'.repeat(depth);"
+                    "const text = '{\"cmd\":\"' + command + '\",\"args\":{\"path\":\"till.json\",\"key\":\"k\",\"value\":'"
+                    "  + deep + '}}';"
+                    "window.webkit.messageHandlers.lumenvale.postMessage(text).then("
+                    "  t => done(['answered', JSON.parse(t)]), e => done(['refused', String(e.message || e)]));")
+        refusal = ["refused", "the arguments of a call may nest arrays and objects at most 256 levels deep"]
+        for command in ["lv_app_info", "plugin:store|set"]:
+            for depth in [256, 100000]:
+                with self.subTest(command=command, depth=depth):
+                    self.assertEqual(app.execute_async(post_raw, command, depth), refusal)
+        self.assertEqual(app.invoke("lv_app_info")[0], "resolved")
+        # At the bound the value is kept, and written when the app ends.
+        self.assertEqual(app.execute_async(post_raw, "plugin:store|set", 255), ["answered", {"ok": True, "value": None}])
+        app.close_window()
+        self.assertEqual(app.exit_code(), 0)
+        with open(self.store_file) as f:
+            text = f.read()
+        self.assertEqual(text, '{"k":' + "[" * 255 + "]" * 255 + "}")
 
     def test_system_dark_theme_is_followed_when_nothing_is_stored(self):
         app = self.start({"GTK_THEME": "Adwaita:dark"})
@@ -440,7 +466,7 @@ class Console(unittest.TestCase):
         self.assertIsNone(self.app.execute("return document.getElementById('print-error')"))
 
         # What was chosen is kept in the store.
-        with open(os.path.join(self.data_home, "com.lumenvale.pos", "console.json")) as f:
+        with open(os.path.join(self.data_home, "com.lumenvale.pos", "stores", "console.json")) as f:
             kept = json.load(f)
         self.assertEqual((kept["printerId"], kept["widthMm"], kept["logoUrl"]), (self.queue, 80, self.logo.url))
 

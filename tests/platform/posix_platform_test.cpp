@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/platform.hpp"
+#include "support/scoped_env.hpp"
 
 namespace lv::platform {
 namespace {
@@ -103,14 +104,22 @@ TEST(WriteFile, CreatesTruncatesAndReportsTheSystemError) {
   std::filesystem::remove_all(dir);
 }
 
-TEST(TempDir, FollowsTmpdir) {
-  const char* saved = std::getenv("TMPDIR");
-  const std::string keep = saved ? saved : "";
-  ::setenv("TMPDIR", "/var/tmp/x", 1);
-  EXPECT_EQ(*sys().temp_dir(), "/var/tmp/x");
-  ::unsetenv("TMPDIR");
-  EXPECT_EQ(*sys().temp_dir(), "/tmp");
-  if (saved) ::setenv("TMPDIR", keep.c_str(), 1);
+TEST(TempDir, IsAFolderOfTheUsersOwnInTmpdirOrTmp) {
+  const std::string own = "lumenvale-" + std::to_string(::geteuid());
+  const auto base = std::filesystem::temp_directory_path() / ("lv-tmpdir-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(base);
+  {
+    const testing::ScopedEnv tmpdir("TMPDIR", base.string());
+    EXPECT_EQ(*sys().temp_dir(), base / own);
+    EXPECT_EQ(std::filesystem::status(base / own).permissions(), std::filesystem::perms::owner_all);
+  }
+  // Unset, empty or relative: /tmp.
+  for (const std::optional<std::string>& value : {std::optional<std::string>(), std::optional<std::string>(""),
+                                                 std::optional<std::string>("-oraw"), std::optional<std::string>("tmp")}) {
+    const testing::ScopedEnv tmpdir("TMPDIR", value);
+    EXPECT_EQ(*sys().temp_dir(), std::filesystem::path("/tmp") / own);
+  }
+  std::filesystem::remove_all(base);
 }
 
 TEST(PlatformName, IsLinux) {

@@ -3,6 +3,7 @@
 #include "printing/document_print.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -51,7 +52,8 @@ class ShellRoutes : public ::testing::Test {
   }
 
   std::string preview_file(const std::string& job_part = "Order-7") const {
-    return (tmp.path() / ("lumenvale-print-" + job_part + "-58mm.html")).string();
+    return (tmp.path() / ("lumenvale-" + std::to_string(::geteuid())) / ("lumenvale-print-" + job_part + "-58mm.html"))
+        .string();
   }
 };
 
@@ -73,8 +75,23 @@ TEST_F(ShellRoutes, OrdinaryAndDocumentPrintersPrintThroughLp) {
     const auto reply = print(printer);
     EXPECT_TRUE(reply.ok);
     EXPECT_EQ(reply.native_job_id, "lp:" + printer);
-    EXPECT_EQ(recorded("lp"), (Args{"-d", printer, preview_file()}));
+    EXPECT_EQ(recorded("lp"), (Args{"-d", printer, "--", preview_file()}));
   }
+}
+
+// A relative TMPDIR never turns the file into an option: it is ignored, and the programs get an
+// absolute path in the system's temporary folder (after "--" where the program takes it).
+TEST_F(ShellRoutes, ARelativeTemporaryFolderIsNeverHandedOn) {
+  install("lp", 0);
+  install("xdg-open", 0);
+  const testing::ScopedEnv relative("TMPDIR", "-oraw");
+  const std::string file = "/tmp/lumenvale-" + std::to_string(::geteuid()) + "/lumenvale-print-Order-7-58mm.html";
+  EXPECT_TRUE(print("Office").ok);
+  EXPECT_EQ(recorded("lp"), (Args{"-d", "Office", "--", file}));
+  EXPECT_TRUE(print("preview-pdf").ok);
+  EXPECT_EQ(recorded("xdg-open"), (Args{file}));
+  EXPECT_FALSE(std::filesystem::exists("-oraw"));
+  std::filesystem::remove(file);
 }
 
 TEST_F(ShellRoutes, NonZeroExitIsReportedWithItsCode) {
@@ -119,7 +136,7 @@ TEST_P(HostilePrinterName, ReachesLpAsOneArgument) {
   EXPECT_TRUE(reply.ok);
   const auto args = recorded("lp");
   ASSERT_TRUE(args);
-  ASSERT_EQ(args->size(), 3U);
+  ASSERT_EQ(args->size(), 4U);
   EXPECT_EQ((*args)[1], name);
   EXPECT_FALSE(std::filesystem::exists(bin.path() / "pwned"));
 }

@@ -115,7 +115,7 @@ TEST_F(PrintHtml, OrdinaryAndDocumentPrintersGetTheFileThroughLp) {
     expect_success(print(printer, "ignored text"), "lp:" + printer);
     ASSERT_EQ(platform.processes.size(), 1U);
     EXPECT_EQ(platform.processes[0].program, "lp");
-    EXPECT_EQ(platform.processes[0].args, (Args{"-d", printer, preview_path}));
+    EXPECT_EQ(platform.processes[0].args, (Args{"-d", printer, "--", preview_path}));
   }
   EXPECT_EQ(spooled.spoolers_made, 0);
 }

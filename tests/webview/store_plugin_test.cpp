@@ -1,10 +1,16 @@
 #include "webview/plugins/store/store_plugin.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <vector>
+
+#include "base/json_input.hpp"
+#include "platform/files.hpp"
 
 #include "webview/plugins/store/store_name.hpp"
 
@@ -26,12 +32,9 @@ void write(const fs::path& file, std::string_view text) {
 class StoreTest : public ::testing::Test {
  protected:
   fs::path folder = fs::temp_directory_path() / ("lv-store-test-" + std::to_string(::getpid()));
-  StorePlugin plugin;
+  StorePlugin plugin{folder};
 
-  void SetUp() override {
-    fs::remove_all(folder);
-    ASSERT_TRUE(plugin.initialize({.data_dir = folder}));
-  }
+  void SetUp() override { fs::remove_all(folder); }
   void TearDown() override {
     std::error_code ec;
     fs::permissions(folder, fs::perms::owner_all, ec);
@@ -91,8 +94,7 @@ TEST_F(StoreTest, SaveWritesTheFileAtomicallyAndReloadReadsIt) {
   ok("reload", {{"path", "sub/cart.json"}});
   EXPECT_EQ(ok("get", {{"path", "sub/cart.json"}, {"key", "items"}}).dump(), "[1]");
 
-  StorePlugin next_run;
-  ASSERT_TRUE(next_run.initialize({.data_dir = folder}));
+  StorePlugin next_run{folder};
   ASSERT_TRUE(next_run.call("load", {{"path", "sub/cart.json"}}));
   EXPECT_EQ(next_run.call("get", {{"path", "sub/cart.json"}, {"key", "total"}})->dump(), "3");
 }
@@ -149,27 +151,189 @@ TEST_F(StoreTest, TwoSpellingsOfOneNameShareOneStore) {
 }
 
 TEST(StoreName, ConfinedToTheFolder) {
-  const fs::path folder = "/data/app";
   struct Case {
     std::string_view name;
     std::string_view file;  // empty: refused
   };
-  for (const Case& c : {Case{"settings.json", "/data/app/settings.json"}, Case{"a/b.json", "/data/app/a/b.json"},
-                        Case{"a\\b.json", "/data/app/a/b.json"}, Case{"..", ""}, Case{"../x.json", ""},
+  for (const Case& c : {Case{"settings.json", "settings.json"}, Case{"a/b.json", "a/b.json"},
+                        Case{"a\\b.json", "a/b.json"}, Case{"..", ""}, Case{"../x.json", ""},
                         Case{"a/../../x", ""}, Case{"a/./b", ""}, Case{"/etc/passwd", ""}, Case{"\\x", ""},
                         Case{"C:\\x.json", ""}, Case{"", ""}, Case{"a//b", ""}, Case{"a/", ""},
                         Case{std::string_view("a\0b", 3), ""}, Case{"CON", ""}, Case{"a/nul.json", ""},
                         Case{"Com1.json", ""}, Case{"lpt9", ""}, Case{"a?.json", ""}, Case{"a*", ""},
                         Case{"a<b>", ""}, Case{"a|b", ""}, Case{"\"a\"", ""}, Case{"a\tb", ""}, Case{"a.", ""},
-                        Case{"a /b", ""}, Case{"console.json", "/data/app/console.json"},
-                        Case{"com10.json", "/data/app/com10.json"}, Case{".hidden", "/data/app/.hidden"}}) {
-    auto file = store_file(folder, c.name);
+                        Case{"a /b", ""}, Case{"console.json", "console.json"},
+                        Case{"com10.json", "com10.json"}, Case{".hidden", ".hidden"}}) {
+    auto file = store_path(c.name);
     if (c.file.empty())
       EXPECT_FALSE(file) << c.name;
     else
       EXPECT_EQ(file.value_or("<refused>"), fs::path(c.file)) << c.name;
   }
 }
+
+
+// A value nested `depth` levels deep: arrays, or objects, alternating from the outside in.
+std::string nested_text(std::size_t depth, bool objects) {
+  std::string text;
+  for (std::size_t i = 0; i < depth; ++i) text += objects ? "{\"k\":" : "[";
+  text += "1";
+  for (std::size_t i = 0; i < depth; ++i) text += objects ? "}" : "]";
+  return text;
+}
+
+TEST_F(StoreTest, ADeepValueIsWrittenCompactlyAndReadBack) {
+  // The deepest value a call can carry: its arguments object holds it one level down.
+  for (const bool objects : {false, true}) {
+    const std::string value = nested_text(max_json_depth - 1, objects);
+    const auto args = parse_json(R"({"path":"deep.json","key":"v","value":)" + value + "}");
+    ASSERT_TRUE(args) << args.error().text;
+    ok("load", {{"path", "deep.json"}});
+    ASSERT_TRUE(plugin.call("set", *args));
+    ok("save", {{"path", "deep.json"}});
+    const std::string file = read(folder / "deep.json");
+    EXPECT_EQ(file, R"({"v":)" + value + "}");
+
+    StorePlugin next_run{folder};
+    ASSERT_TRUE(next_run.call("load", {{"path", "deep.json"}}));
+    EXPECT_EQ(next_run.call("get", {{"path", "deep.json"}, {"key", "v"}})->dump(), value);
+  }
+}
+
+TEST_F(StoreTest, AFileNestedDeeperThanACallCanBeIsCorruptAndLeftAlone) {
+  const std::string content = R"({"v":)" + nested_text(max_json_depth, false) + "}";
+  write(folder / "deep.json", content);
+  EXPECT_NE(rejected("load", {{"path", "deep.json"}}).find("corrupt"), std::string::npos);
+  plugin.on_exit();
+  EXPECT_EQ(read(folder / "deep.json"), content);
+}
+
+TEST_F(StoreTest, TheLongestNameThatLoadsSavesToo) {
+  const std::string longest(max_store_name_part, 'n');
+  const std::string euros = [] {
+    std::string name;
+    while (name.size() + 3 <= max_store_name_part) name += "\u20ac";
+    return name;
+  }();
+  for (const std::string& part : {longest, euros, "sub/" + longest}) {
+    ok("load", {{"path", part}});
+    ok("set", {{"path", part}, {"key", "k"}, {"value", 1}});
+    ok("save", {{"path", part}});
+    // Read the way the plugin reads: the path may be longer than older Windows calls take.
+    const auto saved = platform::read_file_below(folder, store_path(part).value_or(""));
+    ASSERT_TRUE(saved) << saved.error().text;
+    EXPECT_EQ(saved->value_or("<missing>"), R"({"k":1})") << part;
+  }
+  EXPECT_NE(rejected("load", {{"path", longest + "n"}}).find("invalid store path"), std::string::npos);
+  EXPECT_NE(rejected("load", {{"path", euros + "\u20ac"}}).find("invalid store path"), std::string::npos);
+}
+
+TEST_F(StoreTest, LeftoversOfInterruptedSavesGoAtTheNextLoadOrSave) {
+  write(folder / "s.json.tmp-abc123", "half");
+  write(folder / "s.json.tmp-zz9zz9", "half");
+  write(folder / "other.json.tmp-abc123", "another store's");
+  write(folder / "s.json.tmp-notours", "not a name a save makes");
+  ok("load", {{"path", "s.json"}});
+  EXPECT_FALSE(fs::exists(folder / "s.json.tmp-abc123"));
+  EXPECT_FALSE(fs::exists(folder / "s.json.tmp-zz9zz9"));
+  EXPECT_TRUE(fs::exists(folder / "other.json.tmp-abc123"));
+  EXPECT_TRUE(fs::exists(folder / "s.json.tmp-notours"));
+
+  write(folder / "s.json.tmp-000000", "half");
+  ok("save", {{"path", "s.json"}});
+  EXPECT_FALSE(fs::exists(folder / "s.json.tmp-000000"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3);
+}
+
+TEST(StoreDataFolder, StoresKeepToTheirOwnFolderApartFromTheWebViewsData) {
+  const fs::path data = fs::temp_directory_path() / ("lv-store-data-" + std::to_string(::getpid()));
+  fs::remove_all(data);
+  write(data / "webview" / "hsts-storage.sqlite", "web view data");
+  write(data / "EBWebView" / "Local State", "{}");
+  StorePlugin plugin;
+  ASSERT_TRUE(plugin.initialize(PluginContext{.data_dir = data}));
+  for (const char* name : {"webview/hsts-storage.sqlite", "EBWebView/Local State"}) {
+    ASSERT_TRUE(plugin.call("load", {{"path", name}}));
+    EXPECT_EQ(plugin.call("get", {{"path", name}, {"key", "k"}}).value_or("<rejected>"), nullptr) << name;
+    ASSERT_TRUE(plugin.call("set", {{"path", name}, {"key", "k"}, {"value", 1}}));
+    ASSERT_TRUE(plugin.call("save", {{"path", name}}));
+    EXPECT_EQ(read(data / "stores" / name), R"({"k":1})");
+  }
+  EXPECT_FALSE(plugin.call("load", {{"path", "../webview/hsts-storage.sqlite"}}));
+  EXPECT_EQ(read(data / "webview" / "hsts-storage.sqlite"), "web view data");
+  EXPECT_EQ(read(data / "EBWebView" / "Local State"), "{}");
+  fs::remove_all(data);
+}
+
+TEST(StoreDataFolder, StoresOfEarlierVersionsMoveIntoTheStoresFolder) {
+  const fs::path data = fs::temp_directory_path() / ("lv-store-earlier-" + std::to_string(::getpid()));
+  for (const bool interrupted : {false, true}) {
+    fs::remove_all(data);
+    write(data / "settings.json", R"({"theme":"dark"})");
+    write(data / "sub" / "cart.json", R"({"total":3})");
+    write(data / "webview" / "localstorage.sqlite3", "web");
+    write(data / "webview-cache" / "x", "cache");
+    write(data / "EBWebView" / "Default" / "Preferences", "{}");
+    // A move cut short left part of the stores in the folder being filled.
+    if (interrupted) fs::rename(data / "sub", (fs::create_directories(data / "stores.moving"), data / "stores.moving" / "sub"));
+    StorePlugin plugin;
+    ASSERT_TRUE(plugin.initialize(PluginContext{.data_dir = data}));
+    ASSERT_TRUE(plugin.call("load", {{"path", "settings.json"}}));
+    EXPECT_EQ(plugin.call("get", {{"path", "settings.json"}, {"key", "theme"}}).value_or(nullptr), "dark");
+    ASSERT_TRUE(plugin.call("load", {{"path", "sub/cart.json"}}));
+    EXPECT_EQ(plugin.call("get", {{"path", "sub/cart.json"}, {"key", "total"}}).value_or(nullptr), 3);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(data)) left.push_back(entry.path().filename().string());
+    std::ranges::sort(left);
+    EXPECT_EQ(left, (std::vector<std::string>{"EBWebView", "stores", "webview", "webview-cache"}));
+    EXPECT_EQ(read(data / "webview" / "localstorage.sqlite3"), "web");
+  }
+  fs::remove_all(data);
+}
+
+#ifndef _WIN32
+TEST_F(StoreTest, NoLinkBelowTheStoresFolderIsFollowed) {
+  const fs::path outside = fs::temp_directory_path() / ("lv-store-outside-" + std::to_string(::getpid()));
+  fs::remove_all(outside);
+  write(outside / "x.json", R"({"secret":1})");
+  fs::create_directories(folder);
+  fs::create_directory_symlink(outside, folder / "linked");
+  fs::create_symlink(outside / "x.json", folder / "file.json");
+
+  // Through a linked folder: neither read nor written, also when the link appears after the load.
+  EXPECT_NE(rejected("load", {{"path", "linked/x.json"}}).find("cannot read"), std::string::npos);
+  EXPECT_NE(rejected("load", {{"path", "linked/new.json"}}).find("cannot read"), std::string::npos);
+  ok("load", {{"path", "later/new.json"}});
+  ok("set", {{"path", "later/new.json"}, {"key", "k"}, {"value", 1}});
+  fs::create_directory_symlink(outside, folder / "later");
+  EXPECT_NE(rejected("save", {{"path", "later/new.json"}}).find("cannot write"), std::string::npos);
+  EXPECT_FALSE(fs::exists(outside / "new.json"));
+
+  // A link in a store's place is not read, and a save replaces the link, not its target.
+  EXPECT_NE(rejected("load", {{"path", "file.json"}}).find("cannot read"), std::string::npos);
+  ok("load", {{"path", "placed.json"}});
+  fs::create_symlink(outside / "x.json", folder / "placed.json");
+  ok("save", {{"path", "placed.json"}});
+  EXPECT_FALSE(fs::is_symlink(folder / "placed.json"));
+  EXPECT_EQ(read(folder / "placed.json"), "{}");
+  EXPECT_EQ(read(outside / "x.json"), R"({"secret":1})");
+
+  // The stores' folder itself as a link.
+  const fs::path linked_folder = folder.string() + "-link";
+  fs::create_directory_symlink(outside, linked_folder);
+  StorePlugin through_link{linked_folder};
+  EXPECT_FALSE(through_link.call("load", {{"path", "x.json"}}));
+  EXPECT_FALSE(through_link.call("load", {{"path", "y.json"}}));
+  fs::remove(linked_folder);
+  fs::remove_all(outside);
+}
+
+TEST_F(StoreTest, AFifoInAStoresPlaceIsRefusedWithoutWaiting) {
+  fs::create_directories(folder);
+  ASSERT_EQ(::mkfifo((folder / "pipe.json").c_str(), 0600), 0);
+  EXPECT_NE(rejected("load", {{"path", "pipe.json"}}).find("not a regular file"), std::string::npos);
+}
+#endif
 
 }  // namespace
 }  // namespace lv::webview::store

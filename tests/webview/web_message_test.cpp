@@ -39,6 +39,19 @@ TEST(ReadWebMessage, ABadCallIsAnsweredWithItsFault) {
   }
 }
 
+// The WebView2 door: a call too deep inside its envelope is answered with the refusal; an envelope
+// itself too deep has no id anyone could read, and is dropped.
+TEST(ReadWebMessage, DepthIsBoundedInsideAndOutside) {
+  const auto deep = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  const auto refused = read_web_message(R"({"id":4,"message":"{\"cmd\":\"lv_app_info\",\"args\":{\"x\":)" +
+                                        deep(100'000) + R"(}}"})");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->id, 4);
+  ASSERT_FALSE(refused->request);
+  EXPECT_EQ(refused->request.error().text, "the arguments of a call may nest arrays and objects at most 256 levels deep");
+  EXPECT_FALSE(read_web_message(R"({"id":5,"message":"x","pad":)" + deep(100'000) + "}"));
+}
+
 TEST(WebMessageReply, CarriesTheIdAndTheReplyText) {
   EXPECT_EQ(web_message_reply(5, Reply(Json{{"name", "Lumenvale"}})),
             R"({"id":5,"reply":"{\"ok\":true,\"value\":{\"name\":\"Lumenvale\"}}"})");

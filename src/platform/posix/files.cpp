@@ -1,11 +1,16 @@
 #include "platform/files.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <expected>
+#include <random>
 #include <system_error>
+#include <utility>
 
 #include "platform/platform.hpp"
 #include "platform/posix/write_all.hpp"
@@ -14,50 +19,145 @@ namespace lv::platform {
 
 namespace {
 
-// Makes the rename itself durable.
-void sync_folder(const std::filesystem::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+namespace fs = std::filesystem;
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd& operator=(Fd&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+std::unexpected<Error> errno_error() { return fail(os_error_text(errno)); }
+
+constexpr int folder_flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// The folder that holds `relative`, opened one name at a time from `folder` down, so a link
+// anywhere below the folders above `folder` ends the walk (ELOOP or ENOTDIR). Fails with errno.
+std::expected<Fd, int> open_parent(const fs::path& folder, const fs::path& relative, bool create) {
+  if (create) {
+    std::error_code ec;
+    fs::create_directories(folder.parent_path(), ec);
+    if (ec) return std::unexpected(ec.value());
+    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return std::unexpected(errno);
+  }
+  Fd dir(::open(folder.c_str(), folder_flags));
+  if (dir.get() < 0) return std::unexpected(errno);
+  for (const fs::path& part : relative.parent_path()) {
+    int next = ::openat(dir.get(), part.c_str(), folder_flags);
+    if (next < 0 && errno == ENOENT && create) {
+      if (::mkdirat(dir.get(), part.c_str(), 0777) != 0 && errno != EEXIST) return std::unexpected(errno);
+      next = ::openat(dir.get(), part.c_str(), folder_flags);
+    }
+    if (next < 0) return std::unexpected(errno);
+    dir = Fd(next);
+  }
+  return dir;
+}
+
+std::string temp_name(const std::string& name) {
+  static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::minstd_rand random(std::random_device{}());
+  std::string out = name + ".tmp-";
+  for (int i = 0; i < 6; ++i) out += letters[random() % (sizeof letters - 1)];
+  return out;
 }
 
 }  // namespace
 
-Result<std::filesystem::path> user_data_dir() {
+Result<fs::path> user_data_dir() {
   // Only an absolute value counts, as the XDG rules say.
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/') return std::filesystem::path(xdg);
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/') return fs::path(xdg);
   const char* home = std::getenv("HOME");
   if (home == nullptr || home[0] != '/') return fail("neither XDG_DATA_HOME nor HOME names an absolute folder");
-  return std::filesystem::path(home) / ".local" / "share";
+  return fs::path(home) / ".local" / "share";
 }
 
-Result<std::filesystem::path> user_home_dir() {
+Result<fs::path> user_home_dir() {
   const char* home = std::getenv("HOME");
   if (home == nullptr || home[0] != '/') return fail("HOME does not name an absolute folder");
-  return std::filesystem::path(home);
+  return fs::path(home);
 }
 
-Result<void> replace_file(const std::filesystem::path& path, std::string_view bytes) {
-  const std::filesystem::path folder = path.parent_path();
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) return fail(os_error_text(ec.value()));
+Result<std::optional<std::string>> read_file_below(const fs::path& folder, const fs::path& relative) {
+  auto dir = open_parent(folder, relative, false);
+  if (!dir) {
+    if (dir.error() == ENOENT) return std::optional<std::string>();
+    return fail(os_error_text(dir.error()));
+  }
+  // Without O_NONBLOCK a FIFO would hold the open until someone writes to it.
+  const Fd file(::openat(dir->get(), relative.filename().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (file.get() < 0) {
+    if (errno == ENOENT) return std::optional<std::string>();
+    return errno_error();
+  }
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) return errno_error();
+  if (!S_ISREG(info.st_mode)) return fail("not a regular file");
+  std::string content;
+  char chunk[65536];
+  for (;;) {
+    const ssize_t n = ::read(file.get(), chunk, sizeof chunk);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno_error();
+    }
+    content.append(chunk, static_cast<std::size_t>(n));
+  }
+  return std::optional(std::move(content));
+}
 
-  std::filesystem::path temp = path;
-  temp += ".tmp-" + std::to_string(::getpid());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return fail(os_error_text(errno));
-  Result<void> written = posix::write_all(fd, bytes);
-  if (written && ::fsync(fd) != 0) written = fail(os_error_text(errno));
-  if (::close(fd) != 0 && written) written = fail(os_error_text(errno));
-  if (written && ::rename(temp.c_str(), path.c_str()) != 0) written = fail(os_error_text(errno));
+Result<void> replace_file_below(const fs::path& folder, const fs::path& relative, std::string_view bytes) {
+  auto dir = open_parent(folder, relative, true);
+  if (!dir) return fail(os_error_text(dir.error()));
+  const std::string name = relative.filename().string();
+  std::string temp;
+  Fd file;
+  for (int attempt = 0; attempt < 100 && file.get() < 0; ++attempt) {
+    temp = temp_name(name);
+    file = Fd(::openat(dir->get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (file.get() < 0 && errno != EEXIST) return errno_error();
+  }
+  if (file.get() < 0) return errno_error();
+  Result<void> written = posix::write_all(file.get(), bytes);
+  if (written && ::fsync(file.get()) != 0) written = errno_error();
+  if (::close(file.release()) != 0 && written) written = errno_error();
+  // A rename replaces a link in the file's place; it never writes through it.
+  if (written && ::renameat(dir->get(), temp.c_str(), dir->get(), name.c_str()) != 0) written = errno_error();
   if (!written) {
-    ::unlink(temp.c_str());
+    ::unlinkat(dir->get(), temp.c_str(), 0);
     return written;
   }
-  sync_folder(folder);
+  ::fsync(dir->get());  // makes the rename itself durable
   return {};
+}
+
+void remove_leftovers_below(const fs::path& folder, const fs::path& relative) {
+  auto dir = open_parent(folder, relative, false);
+  if (!dir) return;
+  const std::string prefix = relative.filename().string() + ".tmp-";
+  DIR* listing = ::fdopendir(::dup(dir->get()));
+  if (listing == nullptr) return;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view entry_name = entry->d_name;
+    if (entry_name.size() == prefix.size() + 6 && entry_name.starts_with(prefix))
+      ::unlinkat(dir->get(), entry->d_name, 0);
+  }
+  ::closedir(listing);
 }
 
 }  // namespace lv::platform

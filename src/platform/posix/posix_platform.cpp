@@ -1,5 +1,6 @@
 // The Linux implementation of the platform services.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,17 +34,39 @@ class PosixPlatform final : public Platform {
     return posix::run_process(request);
   }
 
+  // Other users can write to the shared temporary folder, so the preview files live in a folder
+  // of this user's own, checked every time because someone else may have made it first. A relative
+  // TMPDIR is ignored: the paths handed to programs must never read as options.
   Result<std::filesystem::path> temp_dir() override {
-    const char* dir = std::getenv("TMPDIR");
-    return std::filesystem::path(dir != nullptr && *dir != '\0' ? dir : "/tmp");
+    const char* tmp = std::getenv("TMPDIR");
+    const std::filesystem::path base = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
+    const std::filesystem::path dir = base / ("lumenvale-" + std::to_string(::geteuid()));
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return fail(os_error_text(errno));
+    struct stat info {};
+    if (::lstat(dir.c_str(), &info) != 0) return fail(os_error_text(errno));
+    const std::string shown = path_text(dir);
+    if (!S_ISDIR(info.st_mode)) return fail(shown + " is not a folder");
+    if (info.st_uid != ::geteuid()) return fail(shown + " belongs to another user");
+    if ((info.st_mode & 077) != 0) return fail(shown + " is open to other users");
+    return dir;
   }
 
+  // Never through a link, never blocking on a FIFO, and never into a file that is not this user's
+  // own regular file; an existing file is emptied only once it passed those checks.
   Result<void> write_file(const std::filesystem::path& path, std::string_view bytes) override {
-    // The preview file has a predictable name in a folder other users can write to: never follow
-    // a link planted there.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0) return fail(os_error_text(errno));
-    Result<void> written = posix::write_all(fd, bytes);
+    Result<void> written;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+      written = fail(os_error_text(errno));
+    else if (!S_ISREG(info.st_mode))
+      written = fail(path_text(path) + " is not a regular file");
+    else if (info.st_uid != ::geteuid())
+      written = fail(path_text(path) + " belongs to another user");
+    else if (::ftruncate(fd, 0) != 0)
+      written = fail(os_error_text(errno));
+    if (written) written = posix::write_all(fd, bytes);
     if (::close(fd) != 0 && written) written = fail(os_error_text(errno));
     return written;
   }

@@ -1,11 +1,16 @@
-// Per-user folders from the shell's known folders, and file replacement that survives a crash.
+// Per-user folders from the shell's known folders, and file replacement that survives a crash,
+// confined to one folder.
 #include "platform/files.hpp"
 
 #include <windows.h>
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include <expected>
+#include <iterator>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "platform/platform.hpp"
 #include "platform/win32/handle.hpp"
@@ -28,24 +33,72 @@ Result<fs::path> known_folder(const KNOWNFOLDERID& id, DWORD flags) {
   return fs::path(folder.view());
 }
 
-// Creates the folder and every missing folder above it.
-Result<void> create_folders(const fs::path& folder) {
-  if (folder.empty() || !folder.has_relative_path()) return {};
-  if (::CreateDirectoryW(folder.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS) return {};
-  if (::GetLastError() != ERROR_PATH_NOT_FOUND) return last_error();
-  if (auto above = create_folders(folder.parent_path()); !above) return above;
-  if (::CreateDirectoryW(folder.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS) return {};
-  return last_error();
+// Creates the folder and every missing folder above it; the system's error code, or 0.
+DWORD create_folders(const fs::path& folder) {
+  if (folder.empty() || !folder.has_relative_path()) return 0;
+  if (::CreateDirectoryW(folder.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS) return 0;
+  if (::GetLastError() != ERROR_PATH_NOT_FOUND) return ::GetLastError();
+  if (const DWORD above = create_folders(folder.parent_path()); above != 0) return above;
+  if (::CreateDirectoryW(folder.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS) return 0;
+  return ::GetLastError();
 }
 
-Result<void> write_durably(const fs::path& file, std::string_view bytes) {
-  const win32::Handle handle(
-      ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!handle) return last_error();
-  if (auto written = win32::write_all(handle.get(), bytes); !written) return written;
-  if (!::FlushFileBuffers(handle.get())) return last_error();
-  return {};
+// Paths below the data folder can be longer than MAX_PATH (a store name part alone may take 244
+// characters): they go to the system in the form that has no such limit.
+std::wstring long_path(const fs::path& path) {
+  std::wstring text = fs::path(path).make_preferred().native();
+  if (text.starts_with(LR"(\\?\)")) return text;
+  if (text.starts_with(LR"(\\)")) return LR"(\\?\UNC\)" + text.substr(2);
+  return LR"(\\?\)" + text;
 }
+
+bool missing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+// A folder on the way to a file, opened as itself (a link or junction is not followed but refused)
+// and held without delete sharing, so nobody can rename it or swap it for a link while it is open.
+std::expected<win32::Handle, DWORD> hold_folder(const fs::path& folder) {
+  win32::Handle handle(::CreateFileW(long_path(folder).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                     nullptr));
+  if (!handle) return std::unexpected(::GetLastError());
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(handle.get(), &info)) return std::unexpected(::GetLastError());
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return std::unexpected(DWORD{ERROR_CANT_ACCESS_FILE});
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return std::unexpected(DWORD{ERROR_DIRECTORY});
+  return handle;
+}
+
+// Every folder from `folder` down to the one that holds `relative`, held open; missing ones are
+// created when `create`.
+std::expected<std::vector<win32::Handle>, DWORD> hold_folders(const fs::path& folder, const fs::path& relative,
+                                                               bool create) {
+  if (create) {
+    if (const DWORD above = create_folders(folder.parent_path()); above != 0) return std::unexpected(above);
+  }
+  std::vector<win32::Handle> held;
+  fs::path at = folder;
+  const fs::path parents = relative.parent_path();
+  auto part = parents.begin();
+  for (;;) {
+    if (create && !::CreateDirectoryW(long_path(at).c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
+      return std::unexpected(::GetLastError());
+    auto handle = hold_folder(at);
+    if (!handle) return std::unexpected(handle.error());
+    held.push_back(std::move(*handle));
+    if (part == parents.end()) return held;
+    at /= *part++;
+  }
+}
+
+std::wstring temp_name(const std::wstring& name) {
+  static constexpr wchar_t letters[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::minstd_rand random(std::random_device{}());
+  std::wstring out = name + L".tmp-";
+  for (int i = 0; i < 6; ++i) out += letters[random() % (std::size(letters) - 1)];
+  return out;
+}
+
+std::unexpected<Error> error_text(DWORD code) { return fail(os_error_text(static_cast<int>(code))); }
 
 }  // namespace
 
@@ -55,16 +108,73 @@ Result<fs::path> user_data_dir() { return known_folder(FOLDERID_LocalAppData, KF
 
 Result<fs::path> user_home_dir() { return known_folder(FOLDERID_Profile, KF_FLAG_DEFAULT); }
 
-Result<void> replace_file(const fs::path& path, std::string_view bytes) {
-  if (auto folders = create_folders(path.parent_path()); !folders) return folders;
-  fs::path temp = path;
-  temp += L".tmp-" + std::to_wstring(::GetCurrentProcessId());
-  // The handle is closed before the move: a file cannot be renamed while it is open here.
-  Result<void> written = write_durably(temp, bytes);
-  if (written && !::MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+Result<std::optional<std::string>> read_file_below(const fs::path& folder, const fs::path& relative) {
+  auto held = hold_folders(folder, relative, false);
+  if (!held) {
+    if (missing(held.error())) return std::optional<std::string>();
+    return error_text(held.error());
+  }
+  const win32::Handle file(::CreateFileW(long_path(folder / relative).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                         OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!file) {
+    if (missing(::GetLastError())) return std::optional<std::string>();
+    return last_error();
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(file.get(), &info)) return last_error();
+  if (::GetFileType(file.get()) != FILE_TYPE_DISK ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0)
+    return fail("not a regular file");
+  std::string content;
+  char chunk[65536];
+  for (;;) {
+    DWORD got = 0;
+    if (!::ReadFile(file.get(), chunk, sizeof chunk, &got, nullptr)) return last_error();
+    if (got == 0) break;
+    content.append(chunk, got);
+  }
+  return std::optional(std::move(content));
+}
+
+Result<void> replace_file_below(const fs::path& folder, const fs::path& relative, std::string_view bytes) {
+  auto held = hold_folders(folder, relative, true);
+  if (!held) return error_text(held.error());
+  const fs::path parent = (folder / relative).parent_path();
+  fs::path temp;
+  win32::Handle file;
+  for (int attempt = 0; attempt < 100 && !file; ++attempt) {
+    temp = parent / temp_name(relative.filename().native());
+    file = win32::Handle(::CreateFileW(long_path(temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file && ::GetLastError() != ERROR_FILE_EXISTS) return last_error();
+  }
+  if (!file) return last_error();
+  Result<void> written = win32::write_all(file.get(), bytes);
+  if (written && !::FlushFileBuffers(file.get())) written = last_error();
+  file.reset();  // a file cannot be renamed while it is open here
+  // A rename puts the file in the place of a link there; it never writes through it.
+  if (written && !::MoveFileExW(long_path(temp).c_str(), long_path(folder / relative).c_str(),
+                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     written = last_error();
-  if (!written) ::DeleteFileW(temp.c_str());
+  if (!written) ::DeleteFileW(long_path(temp).c_str());
   return written;
+}
+
+void remove_leftovers_below(const fs::path& folder, const fs::path& relative) {
+  auto held = hold_folders(folder, relative, false);
+  if (!held) return;
+  const fs::path parent = (folder / relative).parent_path();
+  const std::wstring prefix = relative.filename().native() + L".tmp-";
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = ::FindFirstFileW(long_path(parent / (prefix + L"*")).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::wstring_view name = found.cFileName;
+    if (name.size() == prefix.size() + 6 && name.starts_with(prefix) &&
+        (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+      ::DeleteFileW(long_path(parent / std::wstring(name)).c_str());
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
 }
 
 }  // namespace lv::platform

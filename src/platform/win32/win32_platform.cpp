@@ -5,6 +5,7 @@
 
 #include "platform/platform.hpp"
 #include "platform/win32/handle.hpp"
+#include "platform/win32/owner.hpp"
 #include "platform/win32/process.hpp"
 #include "platform/win32/utf16.hpp"
 #include "platform/win32/win32.hpp"
@@ -41,10 +42,20 @@ class Win32Platform final : public Platform {
     return std::filesystem::path(buffer);
   }
 
+  // Never through a link, never into a device, a pipe or a file of another owner; an existing file
+  // is emptied only once it passed those checks.
   Result<void> write_file(const std::filesystem::path& path, std::string_view bytes) override {
-    const win32::Handle file(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+    const win32::Handle file(::CreateFileW(path.c_str(), GENERIC_WRITE | READ_CONTROL, FILE_SHARE_READ, nullptr,
+                                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file) return last_error();
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(file.get(), &info)) return last_error();
+    if (::GetFileType(file.get()) != FILE_TYPE_DISK ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0)
+      return fail(path_text(path) + " is not a regular file");
+    if (auto owned = win32::owned_by_this_user(file.get()); !owned) return std::unexpected(std::move(owned.error()));
+    else if (!*owned) return fail(path_text(path) + " belongs to another user");
+    if (!::SetEndOfFile(file.get())) return last_error();  // the file pointer is still at its start
     return win32::write_all(file.get(), bytes);
   }
 

@@ -1,5 +1,6 @@
 #include "webview/builtin/path_plugin.hpp"
 
+#include "base/json_input.hpp"
 #include "platform/platform.hpp"
 
 namespace lv::webview {
@@ -71,7 +72,7 @@ class PathPlugin final : public Plugin {
                              : which == "app_data" ? &folders_.app_data
                              : which == "temp"     ? &folders_.temp
                                                    : nullptr;
-    if (folder == nullptr) return reject("unknown directory `" + which + "`");
+    if (folder == nullptr) return reject("unknown directory `" + quote_prefix(which) + "`");
     if (folder->empty()) return reject("the " + which + " directory is not known");
     return Json(platform::path_text(*folder));
   }

@@ -10,6 +10,7 @@
 
 #include "base/text.hpp"
 #include "webview/asset_response.hpp"
+#include "webview/data_folder.hpp"
 #include "webview/document_tracker.hpp"
 #include "webview/engine.hpp"
 #include "webview/gtk/gobject.hpp"
@@ -170,8 +171,8 @@ Result<void> GtkEngine::open() {
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open a display");
 
   const AppContext& config = run_.config;
-  const std::string data = (run_.data_dir / "webview").string();
-  const std::string cache = (run_.data_dir / "webview-cache").string();
+  const std::string data = (run_.data_dir / gtk_data_entry).string();
+  const std::string cache = (run_.data_dir / gtk_cache_entry).string();
   const Object<WebKitWebsiteDataManager> data_manager = adopt(webkit_website_data_manager_new(
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
   context_ = adopt(webkit_web_context_new_with_website_data_manager(data_manager.get()));

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/platform.hpp"
 #include "platform/win32/scoped_win32.hpp"
 
 namespace lv::platform {
@@ -61,36 +62,79 @@ class FileReplacement : public ::testing::Test {
 TEST_F(FileReplacement, ReplacesAnExistingFileAndLeavesNothingElse) {
   const fs::path file = temp.path() / L"store.json";
   std::ofstream(file, std::ios::binary) << "the old content, longer than the new";
-  ASSERT_TRUE(replace_file(file, "new\r\nbytes\n"));
+  ASSERT_TRUE(replace_file_below(temp.path(), L"store.json", "new\r\nbytes\n"));
   EXPECT_EQ(read(file), "new\r\nbytes\n");
-  ASSERT_TRUE(replace_file(file, std::string_view("a\0b", 3)));
+  ASSERT_TRUE(replace_file_below(temp.path(), L"store.json", std::string_view("a\0b", 3)));
   EXPECT_EQ(read(file), std::string("a\0b", 3));
   EXPECT_EQ(entries(temp.path()), 1);
+  EXPECT_EQ(read_file_below(temp.path(), L"store.json").value_or(std::nullopt), std::string("a\0b", 3));
+  EXPECT_EQ(read_file_below(temp.path(), fs::path(L"absent") / L"x.json").value_or("<failed>"), std::nullopt);
 }
 
-TEST_F(FileReplacement, CreatesMissingFolders) {
-  const fs::path file = temp.path() / L"één" / L"twee" / L"ß.json";
-  const auto written = replace_file(file, "{}");
+TEST_F(FileReplacement, CreatesMissingFoldersTheStoresFolderToo) {
+  const fs::path relative = fs::path(L"\u00e9\u00e9n") / L"twee" / L"\u00df.json";
+  const auto written = replace_file_below(temp.path() / L"stores", relative, "{}");
   ASSERT_TRUE(written) << written.error().text;
-  EXPECT_EQ(read(file), "{}");
-  EXPECT_EQ(entries(file.parent_path()), 1);
+  EXPECT_EQ(read(temp.path() / L"stores" / relative), "{}");
+  EXPECT_EQ(entries(temp.path() / L"stores" / relative.parent_path()), 1);
 }
 
 TEST_F(FileReplacement, AFileWhereAFolderMustBeIsTheSystemsError) {
   std::ofstream(temp.path() / L"plain", std::ios::binary) << "x";
-  const auto written = replace_file(temp.path() / L"plain" / L"store.json", "{}");
+  const auto written = replace_file_below(temp.path(), fs::path(L"plain") / L"store.json", "{}");
   ASSERT_FALSE(written);
-  EXPECT_TRUE(written.error().text.ends_with("(os error 3)")) << written.error().text;
+  EXPECT_TRUE(written.error().text.ends_with("(os error 267)")) << written.error().text;
   EXPECT_EQ(read(temp.path() / L"plain"), "x");
 }
 
 TEST_F(FileReplacement, AFolderInThePlaceOfTheFileStaysAndTheTemporaryFileGoes) {
   fs::create_directories(temp.path() / L"store.json" / L"inside");
-  const auto written = replace_file(temp.path() / L"store.json", "{}");
+  const auto written = replace_file_below(temp.path(), L"store.json", "{}");
   ASSERT_FALSE(written);
   EXPECT_TRUE(written.error().text.ends_with("(os error 5)")) << written.error().text;
   EXPECT_TRUE(fs::is_directory(temp.path() / L"store.json" / L"inside"));
   EXPECT_EQ(entries(temp.path()), 1);
+}
+
+// A name part of 244 characters, the longest a store name may have, in a path beyond MAX_PATH.
+TEST_F(FileReplacement, ALongNameIsWrittenAndReadBeyondMaxPath) {
+  const fs::path relative = fs::path(L"sub") / std::wstring(244, L'n');
+  ASSERT_GT((temp.path() / relative).native().size(), std::size_t{MAX_PATH});
+  const auto written = replace_file_below(temp.path(), relative, "{}");
+  ASSERT_TRUE(written) << written.error().text;
+  EXPECT_EQ(read_file_below(temp.path(), relative).value_or(std::nullopt), "{}");
+}
+
+TEST_F(FileReplacement, LeftoversOfInterruptedReplacementsAreRemoved) {
+  for (const wchar_t* name : {L"s.json.tmp-abc123", L"s.json.tmp-zz9zz9", L"o.json.tmp-abc123", L"s.json.tmp-x"})
+    std::ofstream(temp.path() / name, std::ios::binary) << "half";
+  remove_leftovers_below(temp.path(), L"s.json");
+  EXPECT_FALSE(fs::exists(temp.path() / L"s.json.tmp-abc123"));
+  EXPECT_FALSE(fs::exists(temp.path() / L"s.json.tmp-zz9zz9"));
+  EXPECT_TRUE(fs::exists(temp.path() / L"o.json.tmp-abc123"));
+  EXPECT_TRUE(fs::exists(temp.path() / L"s.json.tmp-x"));
+}
+
+// A link below the folder, or the folder itself as a link, is never gone through.
+TEST_F(FileReplacement, NoLinkIsFollowed) {
+  const fs::path outside = temp.path() / L"outside";
+  fs::create_directories(outside);
+  std::ofstream(outside / L"x.json", std::ios::binary) << "{\"secret\":1}";
+  const fs::path stores = temp.path() / L"stores";
+  fs::create_directories(stores);
+  if (!::CreateSymbolicLinkW((stores / L"linked").c_str(), outside.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) ||
+      !::CreateSymbolicLinkW((temp.path() / L"linked-stores").c_str(), outside.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY))
+    GTEST_SKIP() << "no symbolic links here: " << os_error_text(static_cast<int>(::GetLastError()));
+  // Wine 8 makes the link a plain Unix link that it shows as an ordinary folder.
+  const DWORD attributes = ::GetFileAttributesW((stores / L"linked").c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+    GTEST_SKIP() << "this system does not show symbolic links as reparse points";
+  EXPECT_FALSE(read_file_below(stores, fs::path(L"linked") / L"x.json"));
+  EXPECT_FALSE(replace_file_below(stores, fs::path(L"linked") / L"new.json", "{}"));
+  EXPECT_FALSE(read_file_below(temp.path() / L"linked-stores", L"x.json"));
+  EXPECT_FALSE(replace_file_below(temp.path() / L"linked-stores", L"new.json", "{}"));
+  EXPECT_FALSE(fs::exists(outside / L"new.json"));
+  EXPECT_EQ(read(outside / L"x.json"), "{\"secret\":1}");
 }
 
 }  // namespace

@@ -94,6 +94,16 @@ TEST(WriteFile, WritesBytesExactlyAndTruncatesAnOldFile) {
   EXPECT_EQ(read_back(file), bytes);
 }
 
+// Only this user's own regular file is written: a folder in its place is refused.
+TEST(WriteFile, RefusesWhatIsNotARegularFile) {
+  testing::TempFolder folder{L"lv-write"};
+  const auto name = folder.path() / L"lumenvale-print-x-80mm.html";
+  std::filesystem::create_directory(name);
+  const auto written = system_platform().write_file(name, "x");
+  ASSERT_FALSE(written);
+  EXPECT_TRUE(std::filesystem::is_directory(name));
+}
+
 TEST(WriteFile, MissingFolderFailsWithTheSystemsText) {
   testing::TempFolder folder{L"lv-write"};
   const auto written = system_platform().write_file(folder.path() / L"absent" / L"x.html", "x");

@@ -4,6 +4,8 @@
 #include <array>
 
 #include "base/text.hpp"
+#include "base/json_input.hpp"
+#include "platform/files.hpp"
 #include "platform/platform.hpp"
 
 namespace lv::webview::store {
@@ -21,6 +23,8 @@ bool names_a_device(std::string_view part) {
 
 bool ordinary_component(std::string_view part) {
   if (part.empty() || part == "." || part == "..") return false;
+  // Room for the temporary file's suffix, so every name that loads can be saved too.
+  if (part.size() > max_store_name_part) return false;
   // Windows drops a trailing dot or space, so "a." would be the file "a".
   if (part.back() == '.' || part.back() == ' ') return false;
   const bool odd_character = std::any_of(part.begin(), part.end(), [](char c) {
@@ -31,11 +35,11 @@ bool ordinary_component(std::string_view part) {
 
 }  // namespace
 
-Result<std::filesystem::path> store_file(const std::filesystem::path& folder, std::string_view name) {
-  const auto refuse = [&] { return fail("invalid store path `" + std::string(name) + "`"); };
+Result<std::filesystem::path> store_path(std::string_view name) {
+  const auto refuse = [&] { return fail("invalid store path `" + quote_prefix(name) + "`"); };
   if (name.empty() || name.front() == '/' || name.front() == '\\') return refuse();
   if (name.find(':') != std::string_view::npos) return refuse();
-  std::filesystem::path file = folder;
+  std::filesystem::path file;
   std::size_t start = 0;
   while (start <= name.size()) {
     const std::size_t end = std::min(name.find_first_of("/\\", start), name.size());

@@ -1,18 +1,20 @@
 #include "webview/plugins/store/store_plugin.hpp"
 
-#include <fstream>
-#include <functional>
+#include <algorithm>
 #include <iostream>
-#include <map>
-#include <sstream>
 
+#include "base/text.hpp"
+#include "base/json_input.hpp"
 #include "platform/files.hpp"
 #include "platform/platform.hpp"
+#include "webview/data_folder.hpp"
 #include "webview/plugins/store/store_name.hpp"
 
 namespace lv::webview::store {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 Result<std::string> string_arg(const Json& args, const char* key) {
   const auto it = args.find(key);
@@ -20,128 +22,91 @@ Result<std::string> string_arg(const Json& args, const char* key) {
   return it->get<std::string>();
 }
 
-// A missing file is an empty store; a file that is not one JSON object is an error, and the
-// file is left as it is so nothing the user had is lost.
-Result<Json> read_store(const std::filesystem::path& file, const Json& defaults) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec) && !ec) return defaults;
-    return fail("cannot read store file " + platform::path_text(file));
-  }
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  const std::string text = std::move(buffer).str();
-  Json values = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (values.is_discarded() || !values.is_object()) return fail("store file " + platform::path_text(file) + " is corrupt");
-  return values;
-}
-
-Result<void> write_store(const std::filesystem::path& file, const Json& values) {
-  auto written = platform::replace_file(file, values.dump(2, ' ', false, Json::error_handler_t::replace));
-  if (!written) return fail("cannot write store file " + platform::path_text(file) + ": " + written.error().text);
-  return {};
-}
-
-// An operation on one loaded store, named by the call's "path".
-using StoreOperation = std::function<Reply(StorePlugin::Store& store, const Json& args)>;
-
-// An operation on the value under the call's "key".
-StoreOperation keyed(std::function<Reply(Json& values, const std::string& key, const Json& args)> operation) {
-  return [operation = std::move(operation)](StorePlugin::Store& store, const Json& args) -> Reply {
-    auto key = string_arg(args, "key");
-    if (!key) return reject(std::move(key.error().text));
-    return operation(store.values, *key, args);
-  };
-}
-
-// Lists the store's entries, each as `entry` makes it.
-StoreOperation listing(Json (*entry)(const std::string& key, const Json& value)) {
-  return [entry](StorePlugin::Store& store, const Json&) -> Reply {
-    Json list = Json::array();
-    for (const auto& [key, value] : store.values.items()) list.push_back(entry(key, value));
-    return list;
-  };
-}
-
-const std::map<std::string, StoreOperation, std::less<>>& store_operations() {
-  static const std::map<std::string, StoreOperation, std::less<>> operations{
-      {"set", keyed([](Json& values, const std::string& key, const Json& args) -> Reply {
-         const auto value = args.find("value");
-         values[key] = value == args.end() ? Json(nullptr) : *value;
-         return Json(nullptr);
-       })},
-      {"get", keyed([](Json& values, const std::string& key, const Json&) -> Reply {
-         const auto it = values.find(key);
-         return it == values.end() ? Json(nullptr) : *it;
-       })},
-      {"has", keyed([](Json& values, const std::string& key, const Json&) -> Reply { return Json(values.contains(key)); })},
-      {"delete", keyed([](Json& values, const std::string& key, const Json&) -> Reply {
-         const auto it = values.find(key);
-         if (it == values.end()) return Json(false);
-         values.erase(it);
-         return Json(true);
-       })},
-      {"clear",
-       [](StorePlugin::Store& store, const Json&) -> Reply {
-         store.values = Json::object();
-         return Json(nullptr);
-       }},
-      {"reset",
-       [](StorePlugin::Store& store, const Json&) -> Reply {
-         store.values = store.defaults;
-         return Json(nullptr);
-       }},
-      {"keys", listing([](const std::string& key, const Json&) { return Json(key); })},
-      {"values", listing([](const std::string&, const Json& value) { return value; })},
-      {"entries", listing([](const std::string& key, const Json& value) { return Json::array({key, value}); })},
-      {"length", [](StorePlugin::Store& store, const Json&) -> Reply { return Json(store.values.size()); }},
-      {"reload",
-       [](StorePlugin::Store& store, const Json&) -> Reply {
-         auto fresh = read_store(store.file, store.defaults);
-         if (!fresh) return reject(std::move(fresh.error().text));
-         store.values = std::move(*fresh);
-         return Json(nullptr);
-       }},
-      {"save",
-       [](StorePlugin::Store& store, const Json&) -> Reply {
-         if (auto written = write_store(store.file, store.values); !written)
-           return reject(std::move(written.error().text));
-         return Json(nullptr);
-       }},
-  };
-  return operations;
+bool is_web_data(const fs::path& entry) {
+  const std::string name = text::ascii_lower(platform::path_text(entry));
+  return std::any_of(web_data_entries.begin(), web_data_entries.end(),
+                     [&](std::string_view web) { return name == text::ascii_lower(web); });
 }
 
 }  // namespace
 
+void move_earlier_stores(const fs::path& data_dir) {
+  std::error_code ec;
+  const fs::path stores = data_dir / stores_entry;
+  if (fs::exists(fs::symlink_status(stores, ec)) || !fs::is_directory(data_dir, ec)) return;
+  const fs::path moving = data_dir / (std::string(stores_entry) + ".moving");
+  fs::create_directory(moving, ec);
+  if (ec) return;
+  std::vector<fs::path> earlier;
+  for (const fs::directory_entry& entry : fs::directory_iterator(data_dir, ec)) {
+    const fs::path name = entry.path().filename();
+    // A link was never a store file of ours: it stays where it is.
+    if (name == moving.filename() || is_web_data(name) || entry.is_symlink(ec)) continue;
+    earlier.push_back(name);
+  }
+  if (ec) return;
+  bool all_moved = true;
+  for (const fs::path& name : earlier) {
+    fs::rename(data_dir / name, moving / name, ec);
+    if (ec) {
+      all_moved = false;
+      std::cerr << "lumenvale: store " << platform::path_text(name) << " stays in " << platform::path_text(data_dir)
+                << ": " << platform::os_error_text(ec.value()) << '\n';
+    }
+  }
+  if (all_moved) fs::rename(moving, stores, ec);
+}
+
 Result<void> StorePlugin::initialize(const PluginContext& context) {
-  folder_ = context.data_dir;
+  move_earlier_stores(context.data_dir);
+  folder_ = context.data_dir / stores_entry;
+  return {};
+}
+
+// A missing file is the defaults; a file that is not one JSON object (nested no deeper than
+// anything a page can hand in) is an error, and the file is left as it is so nothing is lost.
+Result<Json> StorePlugin::read_store(const Store& store) const {
+  const std::string shown = platform::path_text(folder_ / store.file);
+  auto text = platform::read_file_below(folder_, store.file);
+  if (!text) return fail("cannot read store file " + shown + ": " + text.error().text);
+  if (!*text) return store.defaults;
+  auto values = parse_json(**text);
+  if (!values || !values->is_object()) return fail("store file " + shown + " is corrupt");
+  return std::move(*values);
+}
+
+// Compact, so the file's size follows the values' own, whatever their depth.
+Result<void> StorePlugin::write_store(const Store& store) const {
+  const std::string text = store.values.dump(-1, ' ', false, Json::error_handler_t::replace);
+  if (auto written = platform::replace_file_below(folder_, store.file, text); !written)
+    return fail("cannot write store file " + platform::path_text(folder_ / store.file) + ": " + written.error().text);
   return {};
 }
 
 Reply StorePlugin::load(const std::string& name, const Json& args) {
-  auto file = store_file(folder_, name);
+  auto file = store_path(name);
   if (!file) return reject(std::move(file.error().text));
   if (const auto open = stores_.find(*file); open != stores_.end()) return Json(open->second.name);
-  Json defaults = Json::object();
+  Store store{.name = name, .file = *file, .defaults = Json::object(), .values = {}};
   if (const auto it = args.find("defaults"); it != args.end() && !it->is_null()) {
     if (!it->is_object()) return reject("store defaults must be a JSON object");
-    defaults = *it;
+    store.defaults = *it;
   }
-  auto values = read_store(*file, defaults);
+  platform::remove_leftovers_below(folder_, store.file);
+  auto values = read_store(store);
   if (!values) return reject(std::move(values.error().text));
-  stores_.emplace(*file, Store{.name = name, .file = *file, .defaults = std::move(defaults), .values = std::move(*values)});
+  store.values = std::move(*values);
+  stores_.emplace(*file, std::move(store));
   return Json(name);
 }
 
 Result<StorePlugin::Store*> StorePlugin::open_store(const Json& args) {
   auto name = string_arg(args, "path");
   if (!name) return std::unexpected(std::move(name.error()));
-  auto file = store_file(folder_, *name);
+  auto file = store_path(*name);
   if (!file) return std::unexpected(std::move(file.error()));
   const auto it = stores_.find(*file);
-  if (it == stores_.end()) return fail("store `" + *name + "` is not loaded");
+  if (it == stores_.end()) return fail("store `" + quote_prefix(*name) + "` is not loaded");
   return &it->second;
 }
 
@@ -156,15 +121,59 @@ Reply StorePlugin::call(std::string_view operation, const Json& args) {
 
   auto store = open_store(args);
   if (!store) return reject(std::move(store.error().text));
-  const auto& operations = store_operations();
-  const auto it = operations.find(operation);
-  if (it == operations.end()) return reject("store operation `" + std::string(operation) + "` not found");
-  return it->second(**store, args);
+  Json& values = (*store)->values;
+
+  if (operation == "set" || operation == "get" || operation == "has" || operation == "delete") {
+    auto key = string_arg(args, "key");
+    if (!key) return reject(std::move(key.error().text));
+    if (operation == "set") {
+      const auto value = args.find("value");
+      values[*key] = value == args.end() ? Json(nullptr) : *value;
+      return Json(nullptr);
+    }
+    const auto it = values.find(*key);
+    if (operation == "get") return it == values.end() ? Json(nullptr) : *it;
+    if (operation == "has") return Json(it != values.end());
+    if (it == values.end()) return Json(false);
+    values.erase(it);
+    return Json(true);
+  }
+  if (operation == "clear") {
+    values = Json::object();
+    return Json(nullptr);
+  }
+  if (operation == "reset") {
+    values = (*store)->defaults;
+    return Json(nullptr);
+  }
+  if (operation == "keys" || operation == "values" || operation == "entries") {
+    Json list = Json::array();
+    for (const auto& [key, value] : values.items()) {
+      if (operation == "keys") list.push_back(key);
+      else if (operation == "values") list.push_back(value);
+      else list.push_back(Json::array({key, value}));
+    }
+    return list;
+  }
+  if (operation == "length") return Json(values.size());
+  if (operation == "reload") {
+    auto fresh = read_store(**store);
+    if (!fresh) return reject(std::move(fresh.error().text));
+    values = std::move(*fresh);
+    return Json(nullptr);
+  }
+  if (operation == "save") {
+    platform::remove_leftovers_below(folder_, (*store)->file);
+    if (auto written = write_store(**store); !written) return reject(std::move(written.error().text));
+    return Json(nullptr);
+  }
+  return reject("store operation `" + quote_prefix(operation) + "` not found");
 }
 
 void StorePlugin::on_exit() {
   for (const auto& [file, store] : stores_) {
-    if (auto written = write_store(file, store.values); !written)
+    platform::remove_leftovers_below(folder_, file);
+    if (auto written = write_store(store); !written)
       std::cerr << "lumenvale: store " << store.name << " not saved: " << written.error().text << '\n';
   }
 }

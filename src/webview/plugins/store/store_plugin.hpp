@@ -1,6 +1,7 @@
 #pragma once
-// Key-value stores for the pages: each store is one JSON object in a file under the application's
-// data folder, loaded on request, changed in memory, written on "save" and at exit.
+// Key-value stores for the pages: each store is one JSON object in a file under the stores' folder
+// (inside the application's data folder, apart from the web engine's data), loaded on request,
+// changed in memory, written on "save" and at exit.
 #include <filesystem>
 #include <map>
 #include <string>
@@ -12,25 +13,37 @@ namespace lv::webview::store {
 class StorePlugin final : public Plugin {
  public:
   std::string_view name() const override { return "store"; }
+  // Takes the stores' folder inside the data folder; stores of earlier versions, which lay in the
+  // data folder itself, are moved into it first.
   Result<void> initialize(const PluginContext& context) override;
   Reply call(std::string_view operation, const Json& args) override;
   // Writes every open store; one that cannot be written is skipped and reported on stderr.
   void on_exit() override;
 
+  // For a stores' folder chosen by the caller (tests); `initialize` sets the application's own.
+  explicit StorePlugin(std::filesystem::path folder = {}) : folder_(std::move(folder)) {}
+
+ private:
   struct Store {
     std::string name;  // as the page first named it
-    std::filesystem::path file;
+    std::filesystem::path file;  // relative to the stores' folder
     Json defaults;
     Json values;
   };
 
- private:
   Reply load(const std::string& name, const Json& args);
   Result<Store*> open_store(const Json& args);
+  Result<Json> read_store(const Store& store) const;
+  Result<void> write_store(const Store& store) const;
 
   std::filesystem::path folder_;
   // Keyed by file, so two spellings of one name ("a/b", "a\\b") share one store.
   std::map<std::filesystem::path, Store> stores_;
 };
+
+// Moves what earlier versions kept in the data folder itself (everything but the web engines' data)
+// into the stores' folder, which comes into being only once all of it is there; an interrupted move
+// goes on at the next start.
+void move_earlier_stores(const std::filesystem::path& data_dir);
 
 }  // namespace lv::webview::store
