@@ -1,5 +1,7 @@
 #include "desktop/win32/watched_run.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <set>
 #include <thread>
 
@@ -24,7 +26,10 @@ BOOL CALLBACK note_window(HWND window, LPARAM context) {
   return TRUE;
 }
 
-// A pipe whose write end a child inherits; its reader collects what the child writes.
+// A pipe whose write end a child inherits; its reader collects what the child writes. The reader
+// never waits for the pipe to close: a background process that Wine starts from inside the child
+// (its desktop process) can inherit the write end and live on after the child, so reading stops
+// once the child has ended and the pipe holds nothing more.
 class Capture {
  public:
   Capture() {
@@ -37,16 +42,27 @@ class Capture {
     ::SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
   }
   HANDLE child_end() const { return writer_.get(); }
-  // Once the child holds the only write end, reading ends when the child does.
   void start() {
     writer_.reset();
     drain_ = std::thread([this] {
       char chunk[4096];
-      DWORD got = 0;
-      while (::ReadFile(reader_.get(), chunk, sizeof chunk, &got, nullptr) != 0 && got > 0) text_.append(chunk, got);
+      for (;;) {
+        DWORD available = 0;
+        if (::PeekNamedPipe(reader_.get(), nullptr, 0, nullptr, &available, nullptr) == 0) break;  // every writer gone
+        if (available == 0) {
+          if (child_ended_.load()) break;
+          ::Sleep(5);
+          continue;
+        }
+        DWORD got = 0;
+        if (::ReadFile(reader_.get(), chunk, std::min<DWORD>(available, sizeof chunk), &got, nullptr) == 0) break;
+        text_.append(chunk, got);
+      }
     });
   }
+  // Called once the child has ended: what it wrote is in the pipe by then.
   std::string finish() {
+    child_ended_.store(true);
     if (drain_.joinable()) drain_.join();
     return std::move(text_);
   }
@@ -55,6 +71,7 @@ class Capture {
   Handle reader_;
   Handle writer_;
   std::thread drain_;
+  std::atomic<bool> child_ended_{false};
   std::string text_;
 };
 
