@@ -107,9 +107,10 @@ class Installer(unittest.TestCase):
         shutil.rmtree(OPTIONS.prefix, ignore_errors=True)
         shutil.rmtree(OPTIONS.prefix + "-logs", ignore_errors=True)
         os.makedirs(OPTIONS.prefix + "-logs")
-        # The user's data, as the app leaves it; no installer step may touch it.
+        # The user's data, as the app leaves it (a store in the stores folder, where a start of the
+        # installed app leaves it too); no installer step may touch it.
         local = wine("cmd", "/c", "echo %LOCALAPPDATA%").stdout.strip()
-        cls.store = os.path.join(unix_path(local), "com.lumenvale.pos", "console.json")
+        cls.store = os.path.join(unix_path(local), "com.lumenvale.pos", "stores", "console.json")
         os.makedirs(os.path.dirname(cls.store))
         with open(cls.store, "w") as f:
             f.write(USER_DATA)
