@@ -3,12 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
-# One compiler cache for every build and every clone of the tree on this machine: paths are taken
-# relative to the clone, so a fresh clone in another folder still hits what an earlier run built.
-export CCACHE_DIR=${CCACHE_DIR:-/var/cache/lumenvale/ccache}
-export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
-export CCACHE_NOHASHDIR=1
-export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+source tools/ccache-env.sh
 # The release build (the product and the benchmarks) must build too; it has no tests of its own.
 echo "== release build"
 cmake --preset release

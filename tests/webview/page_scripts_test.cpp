@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include "support/node_script.hpp"
 
 namespace lv::webview {
 namespace {
@@ -40,17 +40,7 @@ TEST(PageScripts, RunInAPageTheyDefineTheBridgeUnderItsName) {
     page += script + "\n";
   page += "window.shop.invoke('lv_total', { a: 1 }).then(function (v) {"
           " console.log(JSON.stringify([window.probed, v, sent, typeof window.lumenvale])); });\n";
-  const std::string path = ::testing::TempDir() + "page_scripts.js";
-  FILE* file = std::fopen(path.c_str(), "w");
-  ASSERT_NE(file, nullptr);
-  std::fputs(page.c_str(), file);
-  std::fclose(file);
-  FILE* node = ::popen(("node " + path).c_str(), "r");
-  ASSERT_NE(node, nullptr);
-  std::string out;
-  char chunk[256];
-  while (std::fgets(chunk, sizeof chunk, node) != nullptr) out += chunk;
-  EXPECT_EQ(::pclose(node), 0);
+  const std::string out = lv::testing::run_in_node(page, "page_scripts.js");
   EXPECT_EQ(out, R"(["function",7,[{"cmd":"lv_total","args":{"a":1}}],"undefined"])" "\n");
 }
 #endif

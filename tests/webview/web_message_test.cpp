@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
+
+#include "support/node_script.hpp"
 
 namespace lv::webview {
 namespace {
@@ -75,17 +76,7 @@ TEST(WebMessagePost, EachCallGetsItsOwnReply) {
                              "deliver({ id: sent[1].id, reply: 'reply to ' + sent[1].message });\n"
                              "deliver({ id: sent[0].id, reply: 'reply to ' + sent[0].message });\n"
                              "Promise.all([first, second]).then(function (r) { console.log(JSON.stringify(r)); });\n";
-  const std::string path = ::testing::TempDir() + "web_message_post.js";
-  FILE* file = std::fopen(path.c_str(), "w");
-  ASSERT_NE(file, nullptr);
-  std::fputs(script.c_str(), file);
-  std::fclose(file);
-  FILE* node = ::popen(("node " + path).c_str(), "r");
-  ASSERT_NE(node, nullptr);
-  std::string out;
-  char chunk[256];
-  while (std::fgets(chunk, sizeof chunk, node) != nullptr) out += chunk;
-  EXPECT_EQ(::pclose(node), 0);
+  const std::string out = lv::testing::run_in_node(script, "web_message_post.js");
   EXPECT_EQ(out, "[\"reply to a\",\"reply to b\"]\n");
 }
 #endif
