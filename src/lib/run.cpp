@@ -6,6 +6,7 @@
 #include <optional>
 #include <source_location>
 
+#include "bridge/command_lanes.hpp"
 #include "bridge/dispatcher.hpp"
 #include "logo/logo_command.hpp"
 #include "platform/platform.hpp"
@@ -30,7 +31,7 @@ constexpr std::size_t context_stack_size = 8 * 1024 * 1024;
 
 }  // namespace
 
-void run() {
+void run(std::string_view dev_server) {
   static const bridge::Dispatcher dispatcher(platform::system_platform(), logo::rasterize_receipt_logo);
 
   webview::Builder builder;
@@ -39,7 +40,8 @@ void run() {
       .setup([] { return Result<void>{}; })
       .invoke_handler([app = shell::app_handle()](std::string_view command, const Json& args, const Responder& responder) {
         return dispatcher(command, args, app, responder);
-      });
+      })
+      .command_lanes(bridge::command_lane);
 
   std::optional<webview::AppContext> context;
   auto built = platform::run_on_thread("app-context", context_stack_size, [&context] {
@@ -53,6 +55,7 @@ void run() {
   });
   if (!built) stop("unable to create thread with 8MiB stack: " + built.error().text, built.error().where);
 
+  context->dev_server = dev_server;
   const Error error = std::move(builder).run(std::move(*context));
   stop("error while running " + std::string(shell::product_name) + ": " + error.text, error.where);
 }

@@ -64,6 +64,10 @@ struct AppContext {
   std::string content_policy;  // sent with every HTML document
   AssetResolver assets;
   WindowIcon default_window_icon;  // no icon of our own when empty
+  // Development builds only: the origin of a development server ("http://localhost:5173") that the
+  // window loads its pages from instead of the built-in assets, and whose pages are admitted like
+  // the application's own. Empty in every other build.
+  std::string dev_server;
 };
 
 }  // namespace lv::webview

@@ -3,11 +3,18 @@
 #include <cstdlib>
 
 #include "platform/files.hpp"
-#include "webview/command_worker.hpp"
+#include "webview/command_workers.hpp"
 #include "webview/builtin/builtin_plugins.hpp"
 #include "webview/engine.hpp"
 
 namespace lv::webview {
+
+namespace {
+
+// The one worker of an application that names no lanes.
+constexpr std::string_view shared_lane = "commands";
+
+}  // namespace
 
 Builder& Builder::plugin(std::unique_ptr<Plugin> plugin) {
   plugins_.push_back(std::move(plugin));
@@ -21,6 +28,11 @@ Builder& Builder::setup(SetupHook hook) {
 
 Builder& Builder::invoke_handler(CommandHandler handler) {
   handler_ = std::move(handler);
+  return *this;
+}
+
+Builder& Builder::command_lanes(CommandLanes lanes) {
+  lanes_ = std::move(lanes);
   return *this;
 }
 
@@ -44,14 +56,14 @@ Error Builder::run(AppContext config) && {
   std::error_code ec;
   folders.temp = std::filesystem::temp_directory_path(ec);
 
-  // The native command bodies run here for as long as the app runs; plugin operations stay on
-  // the main thread.
-  CommandWorker worker(post_to_main_thread);
-  const CommandRunner runner = [&worker](std::function<Reply()> body, ReplyFn done) {
-    worker.submit(std::move(body), std::move(done));
+  // The native command bodies run on their lanes' workers for as long as the app runs; plugin
+  // operations stay on the main thread.
+  CommandWorkers workers(post_to_main_thread);
+  const CommandRunner runner = [&workers, this](std::string_view command, std::function<Reply()> body, ReplyFn done) {
+    workers.submit(lanes_ ? lanes_(command) : std::string(shared_lane), std::move(body), std::move(done));
   };
 
-  std::vector<std::unique_ptr<Plugin>> builtins;
+  BuiltinPlugins builtins;
   const EngineRun run{
       .config = config,
       .data_dir = context.data_dir,
@@ -59,14 +71,22 @@ Error Builder::run(AppContext config) && {
         builtins = builtin_plugins(config.identity, config.bridge.page_object, window, view, folders);
         std::vector<Plugin*> all;
         for (const auto& plugin : plugins_) all.push_back(plugin.get());
-        for (const auto& plugin : builtins) all.push_back(plugin.get());
-        return std::make_unique<Router>(config.permissions, app_origin(config.identity), handler_, std::move(all), runner);
+        for (const auto& plugin : builtins.plugins) all.push_back(plugin.get());
+        return std::make_unique<Router>(config.permissions, app_origin(config.identity), handler_, std::move(all), runner,
+                                        config.dev_server);
+      },
+      .emit_event = [&builtins](const std::string& event, const Json& payload) {
+        if (builtins.events != nullptr) builtins.events->emit(event, payload);
       }};
   if (auto ran = run_engine(run); !ran) return std::move(ran.error());
-  worker.stop();
+  workers.stop();
 
   for (const auto& plugin : plugins_) plugin->on_exit();
   std::exit(0);
+}
+
+std::string start_address(const AppContext& config) {
+  return (config.dev_server.empty() ? app_origin(config.identity) : config.dev_server) + config.window.start_path;
 }
 
 }  // namespace lv::webview

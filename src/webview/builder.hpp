@@ -18,6 +18,8 @@ class Builder {
   Builder& plugin(std::unique_ptr<Plugin> plugin);
   Builder& setup(SetupHook hook);
   Builder& invoke_handler(CommandHandler handler);
+  // Which worker runs each command; without it every command shares one worker.
+  Builder& command_lanes(CommandLanes lanes);
 
   // Initialises the plugins in order, runs the start-up hook, opens the window and runs the event
   // loop. When the window is closed the plugins are told and the process ends with exit code 0,
@@ -28,6 +30,7 @@ class Builder {
   std::vector<std::unique_ptr<Plugin>> plugins_;
   SetupHook setup_;
   CommandHandler handler_;
+  CommandLanes lanes_;
 };
 
 }  // namespace lv::webview

@@ -72,7 +72,7 @@ void CommandWorker::submit(Body body, Deliver deliver) {
   shared_->wake.notify_one();
 }
 
-void CommandWorker::stop() {
+void CommandWorker::request_stop() {
   {
     const std::lock_guard lock(shared_->mutex);
     shared_->stopping = true;
@@ -80,6 +80,10 @@ void CommandWorker::stop() {
     shared_->finished.clear();
   }
   shared_->wake.notify_one();
+}
+
+void CommandWorker::stop() {
+  request_stop();
   if (thread_.joinable()) thread_.join();
 }
 

@@ -27,6 +27,8 @@ class CommandWorker {
 
   // Drops the bodies not yet started and waits for the running one; nothing is delivered after.
   void stop();
+  // The first half of stop, which does not wait: several workers are told first, then waited for.
+  void request_stop();
 
  private:
   struct Shared;

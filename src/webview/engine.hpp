@@ -15,7 +15,14 @@ struct EngineRun {
   std::filesystem::path data_dir;           // the engine keeps its web storage below this
   // Builds the router once the engine's window and web view exist, for the built-in plugins.
   std::function<std::unique_ptr<Router>(WindowQueries&, WebViewControl&)> make_router;
+  // Reports one of the shell's own events (see drop_events.hpp) to the page's listeners; usable
+  // once make_router has run.
+  std::function<void(const std::string& event, const Json& payload)> emit_event;
 };
+
+// Where the window's first page is loaded from: the development server when the build names one,
+// else the application's own origin.
+std::string start_address(const AppContext& config);
 
 // The application's own origin on this engine, from which its assets are served.
 std::string app_origin(const Identity& identity);

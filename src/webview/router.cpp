@@ -8,12 +8,13 @@
 namespace lv::webview {
 
 Router::Router(PermissionTable permissions, std::string app_origin, CommandHandler handler, std::vector<Plugin*> plugins,
-               CommandRunner runner)
+               CommandRunner runner, std::string dev_origin)
     : permissions_(std::move(permissions)),
       app_origin_(std::move(app_origin)),
       handler_(std::move(handler)),
       plugins_(std::move(plugins)),
-      runner_(std::move(runner)) {}
+      runner_(std::move(runner)),
+      dev_origin_(std::move(dev_origin)) {}
 
 std::vector<std::string> Router::page_scripts(std::string_view page_object) const {
   std::vector<std::string> scripts;
@@ -24,7 +25,9 @@ std::vector<std::string> Router::page_scripts(std::string_view page_object) cons
 }
 
 void Router::route(std::string_view command, const Json& args, const Caller& caller, const ReplyFn& done) const {
-  if (auto allowed = check_call(permissions_, app_origin_, command, caller); !allowed) {
+  const bool from_dev_server = !dev_origin_.empty() && caller.origin == dev_origin_;
+  const Caller as_checked{.window_label = caller.window_label, .origin = from_dev_server ? app_origin_ : caller.origin};
+  if (auto allowed = check_call(permissions_, app_origin_, command, as_checked); !allowed) {
     done(Reply(std::unexpect, std::move(allowed.error().text)));
     return;
   }
@@ -62,7 +65,7 @@ void Router::route(std::string_view command, const Json& args, const Caller& cal
     return std::move(*answer);
   };
   if (runner_)
-    runner_(std::move(body), done);
+    runner_(command, std::move(body), done);
   else
     done(body());
 }

@@ -17,14 +17,20 @@ using CommandHandler = std::function<bool(std::string_view command, const Json& 
 
 using ReplyFn = std::function<void(Reply)>;
 
-// Runs a command body and hands its reply to `done`: on a worker thread in the app (see
-// CommandWorker), in place when none is given.
-using CommandRunner = std::function<void(std::function<Reply()> body, ReplyFn done)>;
+// Runs the body of `command` and hands its reply to `done`: on the command's worker in the app
+// (see CommandWorkers), in place when none is given.
+using CommandRunner = std::function<void(std::string_view command, std::function<Reply()> body, ReplyFn done)>;
+
+// Names the worker (lane) that runs each of the handler's commands: calls on one lane are answered
+// in the order made, calls on different lanes do not wait for each other, and the empty lane
+// answers at once on the main thread (for a command that never blocks).
+using CommandLanes = std::function<std::string(std::string_view command)>;
 
 class Router {
  public:
+  // A page of `dev_origin`, when one is given (development builds), counts as the app's own.
   Router(PermissionTable permissions, std::string app_origin, CommandHandler handler, std::vector<Plugin*> plugins,
-         CommandRunner runner = {});
+         CommandRunner runner = {}, std::string dev_origin = {});
 
   // The plugins' page scripts, in the plugins' order.
   std::vector<std::string> page_scripts(std::string_view page_object) const;
@@ -37,6 +43,7 @@ class Router {
   CommandHandler handler_;
   std::vector<Plugin*> plugins_;
   CommandRunner runner_;
+  std::string dev_origin_;
 };
 
 }  // namespace lv::webview

@@ -245,7 +245,7 @@ class MainWindow(unittest.TestCase):
         for command in ["lv_app_info", "plugin:window|inner_size", "plugin:store|load"]:
             self.assertEqual(self.app.invoke(command, {"path": "x.json"}), ["rejected", command + " not allowed"])
 
-    def test_slow_logo_download_leaves_the_window_answering_in_order(self):
+    def test_slow_logo_download_holds_up_neither_the_window_nor_the_app_information(self):
         self.open()
         server = LogoServer(png_bytes(64, 32), delay=3.0)
         try:
@@ -253,15 +253,15 @@ class MainWindow(unittest.TestCase):
         finally:
             server.close()
         names = [name for name, _, _ in events]
-        # The store operation comes back while the download still waits; the second native
-        # command only after the first.
-        self.assertEqual(names, ["store", "logo", "app info"], events)
-        store_ticks, logo_ticks = events[0][1], events[1][1]
+        # The app information is answered at once, the store operation while the download
+        # still waits.
+        self.assertEqual(names, ["app info", "store", "logo"], events)
+        self.assertEqual(events[0][2], "Lumenvale")
+        store_ticks, logo_ticks = events[1][1], events[2][1]
         self.assertGreater(store_ticks, 0, events)
         # The timer kept firing during the download (it ran about 3 s at 50 ms a tick).
         self.assertGreater(logo_ticks - store_ticks, 10, events)
-        self.assertTrue(events[1][2].startswith("1d4c"), events)
-        self.assertEqual(events[2][2], "Lumenvale")
+        self.assertTrue(events[2][2].startswith("1d4c"), events)
 
     def test_theme_bootstrap_cases(self):
         cases = [
@@ -480,7 +480,32 @@ class Console(unittest.TestCase):
         self.assertEqual(self.text_of("#logo-error"), message)
         self.assertFalse(self.app.execute("return document.getElementById('logo').getAttribute('aria-busy') === 'true'"))
 
-    def test_3_screenshots_light_and_dark_at_1024_by_640(self):
+    def test_3_a_print_reaches_the_queue_while_a_slow_logo_still_downloads(self):
+        slow = LogoServer(png_bytes(64, 32), delay=10.0)
+        try:
+            self.app.execute("window.slowLogo = 'pending';"
+                             "window.lumenvale.invoke('lv_rasterize_receipt_logo', { url: arguments[0] }).then("
+                             "  () => { window.slowLogo = 'resolved'; }, (e) => { window.slowLogo = String(e); });",
+                             slow.url)
+            wait_for(lambda: slow.requests, 10, "the logo request at the server")
+            jobs = len(self.printer.jobs)
+            status, printers = self.app.invoke("lv_list_printers")
+            self.assertEqual(status, "resolved")
+            self.assertIn(self.queue, [printer["id"] for printer in printers])
+            request = {"printer_id": self.queue, "html": "<p>Slow logo</p>", "text": "While the logo loads\n",
+                       "width_mm": 80, "job_name": "While the logo loads"}
+            self.assertEqual(self.app.invoke("lv_print_html", {"request": request}),
+                             ["resolved", {"ok": True, "error_message": None, "native_job_id": "lp:" + self.queue}])
+            wait_for(lambda: len(self.printer.jobs) > jobs, 30, "the job at the printer")
+            self.assertIn(b"While the logo loads", self.printer.jobs[jobs])
+            # The picture is still on its way: the print did not wait for it.
+            self.assertEqual(self.app.execute("return window.slowLogo"), "pending")
+            wait_for(lambda: self.app.execute("return window.slowLogo") != "pending", 30, "the slow logo")
+            self.assertEqual(self.app.execute("return window.slowLogo"), "resolved")
+        finally:
+            slow.close()
+
+    def test_4_screenshots_light_and_dark_at_1024_by_640(self):
         self.app.command("POST", "/window/rect", {"width": 1024, "height": 640})
         wait_for(lambda: self.app.execute("return [innerWidth, innerHeight]") == [1024, 640], 10, "the smaller window")
         for mode in ["light", "dark"]:

@@ -1,4 +1,5 @@
 #include "webview/command_worker.hpp"
+#include "webview/command_workers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <future>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -205,7 +207,9 @@ TEST(CommandWorker, RouterSendsHandlerCommandsThroughTheWorkerAndPluginOperation
         }
         return command == "quiet";  // takes the call, never answers
       },
-      {&plugin}, [&worker](std::function<Reply()> body, ReplyFn done) { worker.submit(std::move(body), std::move(done)); });
+      {&plugin}, [&worker](std::string_view, std::function<Reply()> body, ReplyFn done) {
+        worker.submit(std::move(body), std::move(done));
+      });
 
   const Caller page{.window_label = "main", .origin = "lumenvale://localhost"};
   std::vector<std::string> order;
@@ -220,6 +224,112 @@ TEST(CommandWorker, RouterSendsHandlerCommandsThroughTheWorkerAndPluginOperation
   loop.run_until([&] { return order.size() == 5; });
   EXPECT_EQ(order, (std::vector<std::string>{"at once", "slow", "quick", "command quiet gave no answer",
                                              "command missing not found"}));
+}
+
+
+// A blocked lane holds up only its own calls: the other lane's calls run and are answered in their
+// order meanwhile, the empty lane answers before submit returns, and every call is answered once.
+TEST(CommandWorkers, LanesDoNotWaitForEachOtherAndEachKeepsItsOrder) {
+  MainLoop loop;
+  CommandWorkers workers(loop.poster());
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  std::vector<std::string> delivered;
+  std::map<std::string, std::thread::id> threads;
+  std::mutex mutex;
+  const auto call = [&](std::string lane, std::string name, bool blocks) {
+    workers.submit(
+        lane,
+        [&, lane, name, blocks, released]() -> Reply {
+          if (blocks) released.wait();
+          const std::lock_guard lock(mutex);
+          threads[name] = std::this_thread::get_id();
+          return Reply(Json(name));
+        },
+        [&](Reply reply) { delivered.push_back(reply->get<std::string>()); });
+  };
+  call("logo", "logo 1", true);
+  call("printers", "list", false);
+  call("logo", "logo 2", false);
+  call("", "info", false);
+  EXPECT_EQ(delivered, std::vector<std::string>{"info"});  // answered in place
+  call("printers", "print", false);
+  loop.run_until([&] { return delivered.size() == 3; });
+  EXPECT_EQ(delivered, (std::vector<std::string>{"info", "list", "print"}));
+
+  release.set_value();
+  loop.run_until([&] { return delivered.size() == 5; });
+  EXPECT_EQ(delivered, (std::vector<std::string>{"info", "list", "print", "logo 1", "logo 2"}));
+  EXPECT_EQ(threads["info"], std::this_thread::get_id());
+  EXPECT_EQ(threads["logo 1"], threads["logo 2"]);
+  EXPECT_EQ(threads["list"], threads["print"]);
+  EXPECT_NE(threads["logo 1"], threads["list"]);
+  EXPECT_NE(threads["list"], std::this_thread::get_id());
+  loop.run_pending();
+  EXPECT_EQ(delivered.size(), 5u);
+}
+
+// Many calls on several lanes at once: each lane's answers arrive in its own call order, none twice
+// and none lost.
+TEST(CommandWorkers, EveryCallIsAnsweredOnceInItsLanesOrder) {
+  MainLoop loop;
+  CommandWorkers workers(loop.poster());
+  const std::vector<std::string> lanes{"a", "b", "c", ""};
+  std::map<std::string, std::vector<int>> answered;
+  std::size_t total = 0;
+  constexpr int calls = 300;
+  for (int i = 0; i < calls; ++i) {
+    const std::string& lane = lanes[static_cast<std::size_t>(i * 7 % 11) % lanes.size()];
+    workers.submit(
+        lane,
+        [i]() -> Reply {
+          std::this_thread::sleep_for(std::chrono::microseconds(i % 5 * 40));
+          return Reply(Json(i));
+        },
+        [&answered, &total, lane](Reply reply) {
+          answered[lane].push_back(reply->get<int>());
+          ++total;
+        });
+  }
+  loop.run_until([&] { return total == std::size_t{calls}; });
+  loop.run_pending();
+  std::vector<int> all;
+  for (const auto& [lane, order] : answered) {
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << "lane " << lane;
+    all.insert(all.end(), order.begin(), order.end());
+  }
+  std::sort(all.begin(), all.end());
+  std::vector<int> expected(calls);
+  for (int i = 0; i < calls; ++i) expected[static_cast<std::size_t>(i)] = i;
+  EXPECT_EQ(all, expected);
+  EXPECT_EQ(answered.size(), lanes.size());
+}
+
+TEST(CommandWorkers, StopEndsEveryLaneAndLaterCallsAreDropped) {
+  MainLoop loop;
+  std::vector<std::string> delivered;
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  std::promise<void> started;
+  {
+    CommandWorkers workers(loop.poster());
+    workers.submit("slow", [&, released]() -> Reply {
+      started.set_value();
+      released.wait();
+      return Reply(Json(1));
+    }, [&](Reply) { delivered.emplace_back("slow"); });
+    started.get_future().wait();
+    std::thread releaser([&] {
+      std::this_thread::sleep_for(100ms);
+      release.set_value();
+    });
+    workers.stop();
+    releaser.join();
+    workers.submit("", []() -> Reply { return Reply(Json(2)); }, [&](Reply) { delivered.emplace_back("inline"); });
+    workers.submit("new", []() -> Reply { return Reply(Json(3)); }, [&](Reply) { delivered.emplace_back("new"); });
+  }
+  loop.run_pending();
+  EXPECT_TRUE(delivered.empty());
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "webview/ipc.hpp"
 
 namespace lv::webview {
@@ -92,6 +94,43 @@ TEST_F(RouterTest, ForeignPageReachesNeitherHandlerNorPlugin) {
   }
   EXPECT_TRUE(handled.empty());
   EXPECT_TRUE(echo.calls.empty());
+}
+
+// A development build names its development server: exactly that origin counts as the app's own,
+// and a router without one admits it no more than any foreign page.
+TEST(RouterDevServer, OnlyTheNamedOriginIsAdmittedAndOnlyWhereNamed) {
+  std::vector<std::string> handled;
+  const CommandHandler handler = [&handled](std::string_view command, const Json&, const Responder& responder) {
+    handled.emplace_back(command);
+    responder.resolve(Json(true));
+    return true;
+  };
+  const PermissionTable table{.window_pattern = "main", .operations = {}};
+  const Router dev(table, "lumenvale://localhost", handler, {}, {}, "http://localhost:5173");
+  const Router ordinary(table, "lumenvale://localhost", handler, {});
+  struct Case {
+    const Router& router;
+    const char* origin;
+    bool admitted;
+  };
+  const Case cases[] = {
+      {dev, "http://localhost:5173", true},
+      {dev, "lumenvale://localhost", true},
+      {dev, "http://127.0.0.1:5173", false},
+      {dev, "http://localhost:5174", false},
+      {dev, "https://localhost:5173", false},
+      {ordinary, "http://localhost:5173", false},
+      {ordinary, "lumenvale://localhost", true},
+  };
+  for (const Case& c : cases) {
+    handled.clear();
+    std::optional<Reply> reply;
+    c.router.route("cmd", Json::object(), Caller{.window_label = "main", .origin = c.origin},
+                   [&reply](Reply r) { reply = std::move(r); });
+    ASSERT_TRUE(reply) << c.origin;
+    EXPECT_EQ(reply->has_value(), c.admitted) << c.origin;
+    EXPECT_EQ(handled.size(), c.admitted ? 1u : 0u) << c.origin;
+  }
 }
 
 TEST(Ipc, ParseRequest) {

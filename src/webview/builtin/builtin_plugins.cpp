@@ -131,18 +131,19 @@ std::unique_ptr<Plugin> webview_plugin(WindowQueries& w, WebViewControl& view) {
 
 }  // namespace
 
-std::vector<std::unique_ptr<Plugin>> builtin_plugins(const Identity& identity, std::string_view page_object,
-                                                     WindowQueries& window, WebViewControl& view, KnownFolders folders) {
+BuiltinPlugins builtin_plugins(const Identity& identity, std::string_view page_object, WindowQueries& window,
+                               WebViewControl& view, KnownFolders folders) {
   std::vector<std::unique_ptr<Plugin>> plugins;
   plugins.push_back(app_plugin(identity));
-  plugins.push_back(
-      event_plugin(window.label(), page_object, [&view](const std::string& script) { view.run_script(script); }));
+  auto events = event_plugin(window.label(), page_object, [&view](const std::string& script) { view.run_script(script); });
+  EventEmitter* const emitter = events.get();
+  plugins.push_back(std::move(events));
   plugins.push_back(path_plugin(std::move(folders)));
   plugins.push_back(window_plugin(window));
   plugins.push_back(webview_plugin(window, view));
   for (const char* unsupported : {"image", "resources", "menu", "tray"})
     plugins.push_back(std::make_unique<TablePlugin>(unsupported, std::map<std::string, TablePlugin::Operation, std::less<>>{}));
-  return plugins;
+  return {.plugins = std::move(plugins), .events = emitter};
 }
 
 }  // namespace lv::webview

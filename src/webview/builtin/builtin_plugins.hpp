@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "webview/app_config.hpp"
+#include "webview/builtin/event_plugin.hpp"
 #include "webview/builtin/path_plugin.hpp"
 #include "webview/builtin/window_queries.hpp"
 #include "webview/plugin.hpp"
@@ -14,7 +15,12 @@ namespace lv::webview {
 // This framework's own version, reported by the application metadata plugin.
 inline constexpr std::string_view framework_version = "0.1.0";
 
-std::vector<std::unique_ptr<Plugin>> builtin_plugins(const Identity& identity, std::string_view page_object,
-                                                     WindowQueries& window, WebViewControl& view, KnownFolders folders);
+struct BuiltinPlugins {
+  std::vector<std::unique_ptr<Plugin>> plugins;
+  EventEmitter* events = nullptr;  // the event plugin among them, for the shell's own events
+};
+
+BuiltinPlugins builtin_plugins(const Identity& identity, std::string_view page_object, WindowQueries& window,
+                               WebViewControl& view, KnownFolders folders);
 
 }  // namespace lv::webview

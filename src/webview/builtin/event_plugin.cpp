@@ -6,13 +6,15 @@ namespace lv::webview {
 
 namespace {
 
-class EventPlugin final : public Plugin {
+class PageEvents final : public EventPlugin {
  public:
-  EventPlugin(std::string label, std::string_view page_object, ScriptRunner run_script)
+  PageEvents(std::string label, std::string_view page_object, ScriptRunner run_script)
       : label_(std::move(label)), events_object_("window." + std::string(page_object) + "Events"),
         run_script_(std::move(run_script)) {}
 
   std::string_view name() const override { return "event"; }
+
+  void emit(const std::string& event, const Json& payload) override { deliver(event, payload); }
 
   std::string page_script(std::string_view page_object) const override {
     const std::string bridge = "window." + std::string(page_object);
@@ -97,8 +99,9 @@ class EventPlugin final : public Plugin {
 
 }  // namespace
 
-std::unique_ptr<Plugin> event_plugin(std::string window_label, std::string_view page_object, ScriptRunner run_script) {
-  return std::make_unique<EventPlugin>(std::move(window_label), page_object, std::move(run_script));
+std::unique_ptr<EventPlugin> event_plugin(std::string window_label, std::string_view page_object,
+                                         ScriptRunner run_script) {
+  return std::make_unique<PageEvents>(std::move(window_label), page_object, std::move(run_script));
 }
 
 }  // namespace lv::webview

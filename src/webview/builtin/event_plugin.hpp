@@ -13,6 +13,16 @@ namespace lv::webview {
 // Runs a script in the window's current page.
 using ScriptRunner = std::function<void(const std::string& script)>;
 
-std::unique_ptr<Plugin> event_plugin(std::string window_label, std::string_view page_object, ScriptRunner run_script);
+// The framework's side of the events: the shell reports what happens to the window (a drop) to
+// the page's listeners, as an emit of the page would.
+class EventEmitter {
+ public:
+  virtual ~EventEmitter() = default;
+  virtual void emit(const std::string& event, const Json& payload) = 0;
+};
+
+class EventPlugin : public Plugin, public EventEmitter {};
+
+std::unique_ptr<EventPlugin> event_plugin(std::string window_label, std::string_view page_object, ScriptRunner run_script);
 
 }  // namespace lv::webview

@@ -12,8 +12,10 @@
 #include "webview/asset_response.hpp"
 #include "webview/data_folder.hpp"
 #include "webview/document_tracker.hpp"
+#include "webview/drop_events.hpp"
 #include "webview/engine.hpp"
 #include "webview/gtk/gobject.hpp"
+#include "webview/gtk/gtk_drops.hpp"
 #include "webview/gtk/gtk_window.hpp"
 #include "webview/ipc.hpp"
 #include "webview/page_scripts.hpp"
@@ -79,6 +81,7 @@ class GtkEngine final : public WebViewControl {
   DocumentTracker documents_;
   Object<WebKitWebContext> context_;
   WebKitWebView* view_ = nullptr;  // owned by the window
+  std::unique_ptr<gtk::Drops> drops_;
 };
 
 void GtkEngine::serve(WebKitURISchemeRequest* request) {
@@ -207,8 +210,12 @@ Result<void> GtkEngine::open() {
   // A page (or the test driver) closing itself closes the window; closing the window ends the loop.
   connect<&GtkEngine::on_close>(view_, "close", this);
   connect<&GtkEngine::on_load_changed>(view_, "load-changed", this);
+  drops_ = std::make_unique<gtk::Drops>(
+      view_, [this](DragPhase phase, const std::vector<std::string>& paths, CssPoint position) {
+        run_.emit_event(std::string(drag_event_name(phase)), drag_payload(paths, position));
+      });
 
-  const std::string start = origin_ + config.window.start_path;
+  const std::string start = start_address(config);
   webkit_web_view_load_uri(view_, start.c_str());
   window_.show();
   return {};

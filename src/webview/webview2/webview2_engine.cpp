@@ -12,12 +12,14 @@
 #include "platform/win32/win32.hpp"
 #include "webview/asset_response.hpp"
 #include "webview/document_tracker.hpp"
+#include "webview/drop_events.hpp"
 #include "webview/engine.hpp"
 #include "webview/page_scripts.hpp"
 #include "webview/router.hpp"
 #include "webview/web_message.hpp"
 #include "webview/webview2/com.hpp"
 #include "webview/webview2/main_window.hpp"
+#include "webview/webview2/webview2_drops.hpp"
 #include "webview/webview2/webview2_loader.hpp"
 
 namespace lv::webview {
@@ -183,7 +185,7 @@ HRESULT WebView2Engine::on_controller(HRESULT result, ICoreWebView2Controller* c
   }
   configure();
   fit(window_.client_rect());
-  const std::wstring start = to_utf16(origin_ + run_.config.window.start_path);
+  const std::wstring start = to_utf16(start_address(run_.config));
   if (const HRESULT navigated = view_->Navigate(start.c_str()); FAILED(navigated))
     stop(Error{"cannot load the start page: " + hresult_text(navigated)});
   return S_OK;
@@ -198,13 +200,15 @@ void WebView2Engine::configure() {
     settings->put_AreDefaultContextMenusEnabled(TRUE);
     settings->put_AreDevToolsEnabled(FALSE);
   }
-  // Files dropped on the window reach the page as its own drop events.
+  // Files dropped on the window reach the page, whose drop script cancels the runtime's own
+  // handling and reports them (drop_events.hpp).
   if (auto dropping = controller_.as<ICoreWebView2Controller4>(IID_ICoreWebView2Controller4))
     dropping->put_AllowExternalDrop(TRUE);
 
   router_ = run_.make_router(window_, *this);
-  for (const std::string& script : page_scripts(run_.config.bridge, web_message_post("window.chrome.webview"), *router_))
-    view_->AddScriptToExecuteOnDocumentCreated(to_utf16(script).c_str(), nullptr);
+  std::vector<std::string> scripts = page_scripts(run_.config.bridge, web_message_post("window.chrome.webview"), *router_);
+  scripts.push_back(drop_page_script(webview2::drop_post_function()));
+  for (const std::string& script : scripts) view_->AddScriptToExecuteOnDocumentCreated(to_utf16(script).c_str(), nullptr);
 
   EventRegistrationToken token{};
   const std::wstring filter = to_utf16(origin_ + "/*");
@@ -276,11 +280,20 @@ HRESULT WebView2Engine::on_message(ICoreWebView2WebMessageReceivedEventArgs* arg
   CoTaskMemText source;
   CoTaskMemText json;
   if (FAILED(args->get_Source(source.put())) || FAILED(args->get_WebMessageAsJson(json.put()))) return S_OK;
-  std::optional<WebMessage> message = read_web_message(to_utf8_lossy(json.view()));
-  if (!message) return S_OK;
-
+  const std::string text = to_utf8_lossy(json.view());
   // The runtime names the document that sent the message.
   const DocumentTracker::Call call = documents_.receive(to_utf8_lossy(source.view()));
+  if (const std::optional<DragMessage> drag = read_drag_message(text)) {
+    if (documents_.may_deliver(call)) {
+      const std::vector<std::string> paths =
+          drag->phase == DragPhase::drop ? webview2::posted_file_paths(args) : std::vector<std::string>{};
+      run_.emit_event(std::string(drag_event_name(drag->phase)), drag_payload(paths, drag->position));
+    }
+    return S_OK;
+  }
+  std::optional<WebMessage> message = read_web_message(text);
+  if (!message) return S_OK;
+
   auto answer = [this, id = message->id, call](const Reply& reply) {
     if (!view_ || !documents_.may_deliver(call)) return;
     view_->PostWebMessageAsJson(to_utf16(web_message_reply(id, reply)).c_str());
