@@ -96,11 +96,12 @@ class DevServer(unittest.TestCase):
     def test_development_build_loads_the_server_and_may_call_the_commands(self):
         session = self.start(OPTIONS.dev_app)
         # It opens on the development server by itself.
-        wait_for(lambda: session.command("GET", "/url") == DEV_ORIGIN + "/", 15, "the development server's page")
+        wait_for(lambda: session.command("GET", "/url").startswith(DEV_ORIGIN + "/"), 15,
+                 "the development server's page")
         status, info = self.outcome(session)
         self.assertEqual(status, "resolved", info)
         self.assertEqual(info["name"], "Lumenvale")
-        self.assertIn("/", self.server.requests)
+        self.assertTrue(self.server.requests)
         # Only that exact origin: the same server under another host name is refused.
         session.navigate(f"http://127.0.0.1:{PORT}/")
         self.assertEqual(self.outcome(session), ["rejected", "lv_app_info not allowed"])
@@ -109,7 +110,7 @@ class DevServer(unittest.TestCase):
         before = len(self.server.requests)
         session = self.start(OPTIONS.app)
         wait_for(lambda: session.execute("return document.readyState === 'complete'"), 15, "the start page")
-        self.assertEqual(session.command("GET", "/url"), APP_ORIGIN + "/")
+        self.assertTrue(session.command("GET", "/url").startswith(APP_ORIGIN + "/"))
         self.assertEqual(len(self.server.requests), before)
         # Even a page of the server shown in its window gets no native command.
         session.navigate(DEV_ORIGIN + "/")

@@ -91,6 +91,7 @@ class Drops(unittest.TestCase):
         finally:
             source.terminate()
             source.wait(10)
+            source.stdout.close()
         last = "drag-drop" if drop else "drag-leave"
         wait_for(lambda: any(name == last for name, _ in self.app.execute("return window.dropTest.log")), 10,
                  f"the {last} event")
