@@ -52,13 +52,10 @@ std::optional<DragMessage> read_drag_message(std::string_view json) {
 std::string drop_page_script(std::string_view post) {
   return R"JS((function (post) {
   'use strict';
-  // A drag from outside the page carries files or an address; one started inside it does not
-  // reach here as such, since the page marks it.
+  // Every drag that does not start in the page itself is the shell's.
   var inside = false;
   function fromOutside(event) {
-    if (inside || !event.dataTransfer) return false;
-    var types = Array.prototype.slice.call(event.dataTransfer.types || []);
-    return types.indexOf('Files') >= 0 || types.indexOf('text/uri-list') >= 0;
+    return !inside && !!event.dataTransfer;
   }
   function report(name, event, files) {
     post({ drag: name, x: event.clientX, y: event.clientY }, files || []);

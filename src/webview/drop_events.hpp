@@ -38,10 +38,10 @@ struct DragMessage {
 };
 std::optional<DragMessage> read_drag_message(std::string_view json);
 
-// That page script: cancels the browser's own handling of every drag that carries files or links
-// (no navigation, no insertion into a text field) and reports each phase through `post`, a script
+// That page script: cancels the browser's own handling of every drag from outside the page (no
+// navigation, no insertion into a text field) and reports each phase through `post`, a script
 // expression for a function(message, files) that sends the message and the dropped File objects to
-// the shell. Drags within the page are left alone.
+// the shell. Drags that start in the page are left alone.
 std::string drop_page_script(std::string_view post);
 
 }  // namespace lv::webview

@@ -71,21 +71,22 @@ const drop = fire('drop', ['Files'], ['F1', 'F2']);
 seen.drop = [drop.prevented, drop.stopped];
 fire('dragenter', ['text/uri-list', 'text/plain']);   // a link, taken back
 fire('dragleave', ['text/uri-list', 'text/plain']);
-seen.text = fire('dragover', ['text/plain']).prevented;   // plain text stays the browser's
+seen.text = fire('dragover', ['text/plain']).prevented;   // plain text from outside too
 fire('dragstart', ['text/uri-list']);                     // a drag from the page itself
 seen.inside = [fire('dragover', ['text/uri-list']).prevented, fire('drop', ['text/uri-list']).prevented];
 fire('dragend', []);
 console.log(JSON.stringify({ seen, posts }));
 )JS";
   const Json out = Json::parse(lv::testing::run_in_node(page, "drop_page_script.js"));
-  EXPECT_EQ(out["seen"], Json::parse(R"({"enter":true,"over":[true,"copy"],"drop":[true,true],"text":false,
+  EXPECT_EQ(out["seen"], Json::parse(R"({"enter":true,"over":[true,"copy"],"drop":[true,true],"text":true,
                                           "inside":[false,false]})"));
   EXPECT_EQ(out["posts"], Json::parse(R"([
     [{"drag":"drag-enter","x":10,"y":20},[]],
     [{"drag":"drag-over","x":10,"y":20},[]],
     [{"drag":"drag-drop","x":10,"y":20},["F1","F2"]],
     [{"drag":"drag-enter","x":10,"y":20},[]],
-    [{"drag":"drag-leave","x":10,"y":20},[]]])"));
+    [{"drag":"drag-leave","x":10,"y":20},[]],
+    [{"drag":"drag-over","x":10,"y":20},[]]])"));
 }
 
 }  // namespace
