@@ -47,7 +47,9 @@ TEST(DropEvents, ReadsOnlyWellFormedDragReports) {
   EXPECT_EQ(read_drag_message(R"({"drag":"drag-drop","x":3,"y":4.5})")->position, (CssPoint{3, 4.5}));
 }
 
-// The page script in a stand-in window: which drags it takes from the browser and what it posts.
+#ifndef _WIN32
+// The page script in a stand-in window, run by Node (not under Wine): which drags it takes from the
+// browser and what it posts.
 TEST(DropEvents, PageScriptTakesDragsFromOutsideAndPostsEachPhaseOnce) {
   const std::string page = R"JS(
 const listeners = {};
@@ -88,6 +90,7 @@ console.log(JSON.stringify({ seen, posts }));
     [{"drag":"drag-leave","x":10,"y":20},[]],
     [{"drag":"drag-over","x":10,"y":20},[]]])"));
 }
+#endif
 
 }  // namespace
 }  // namespace lv::webview
