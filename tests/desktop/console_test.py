@@ -261,6 +261,7 @@ class Printing(unittest.TestCase):
                              "The receipt did not reach CUPS: check that CUPS is running (systemctl status cups) "
                              "and that lpstat -e lists the printer, then print again.")
             self.assertEqual(page.text_of("#print-result"), "")
+            page.screenshot("console-print-failed-light-1366.png")
             # A failed print uses up no ticket.
             self.assertEqual(ticket_of(page.receipt_text()), ticket)
 
@@ -326,10 +327,11 @@ class Printing(unittest.TestCase):
         page.type_into("#receipt-text", "My own receipt\n[[LV_ESC_POS_QR:https://shop.example/x]]")
         self.assertEqual(page.text_of("#load-sample"), "Load sample receipt")
         page.click("#load-sample")
-        self.assertIn("TEST RECEIPT", page.receipt_text())
+        wait_for(lambda: "TEST RECEIPT" in page.receipt_text(), 5, "the sample receipt")
         self.assertIn("Your own receipt text was replaced by the sample.", page.text_of("#sample-note"))
         page.click("#undo-sample")
-        self.assertEqual(page.receipt_text(), "My own receipt\n[[LV_ESC_POS_QR:https://shop.example/x]]")
+        wait_for(lambda: page.receipt_text() == "My own receipt\n[[LV_ESC_POS_QR:https://shop.example/x]]", 5,
+                 "the technician's text back")
         self.assertFalse(page.exists("#sample-note"))
         # The document version of the text, in plain words.
         page.click("#view-document")
