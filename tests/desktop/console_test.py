@@ -184,7 +184,7 @@ class Printing(unittest.TestCase):
         with open(os.path.join(stores, "console.json"), "w") as f:
             json.dump({"printerId": GONE, "widthMm": 80, "logoUrl": ""}, f)
         cls.printer = ReceiptPrinter()
-        cls.logos = [LogoServer(png_bytes(64, 32)), LogoServer(png_bytes(96, 48))]
+        cls.logos = [LogoServer(png_bytes(64, 32)), LogoServer(png_bytes(96, 48), delay=4)]
         cls.cups = cls.app = None
         try:
             cls.cups = RestartableCups(LIVE, cls.printer.port)
@@ -296,19 +296,32 @@ class Printing(unittest.TestCase):
         page.click("#load-logo")
         wait_for(lambda: not page.disabled("#insert-logo"), 30, "the first logo")
         page.click("#insert-logo")
-        self.assertEqual(first_line(), f"[[LV_ESC_POS_BYTES_HEX:{raster(first)}]]")
-        # The drawing carries the logo where its margin puts it.
-        self.assertEqual(page.app.execute("return document.getElementById('receipt-drawing').dataset.widthDots"), "576")
+        logo = raster(first)
+        self.assertEqual(first_line(), f"[[LV_ESC_POS_BYTES_HEX:{logo}]]")
+        # The drawing carries the logo's dots at the top, where its margin puts them.
+        dots = bytes.fromhex(logo)
+        margin, row_bytes, rows = dots[2] | dots[3] << 8, dots[8] | dots[9] << 8, dots[10] | dots[11] << 8
+        painted = page.app.execute(
+            "const [rows] = arguments; const c = document.getElementById('receipt-drawing');"
+            "const d = c.getContext('2d').getImageData(0, 0, c.width, rows).data; const bits = [];"
+            "for (let i = 0; i < d.length; i += 4) bits.push(d[i] < 128 ? 1 : 0);"
+            "return [c.width, bits.join('')];", rows)
+        expected = "".join("0" * margin + "".join(format(b, "08b") for b in dots[12 + y * row_bytes:12 + (y + 1) * row_bytes])
+                           + "0" * (576 - margin - row_bytes * 8) for y in range(rows))
+        self.assertEqual(painted, [576, expected])
+        self.assertIn("1", expected)
 
+        # The second logo is slow: the first leaves the receipt at once, not when the second arrives.
         page.type_into("#logo-url", second)
         page.click("#load-logo")
+        wait_for(lambda: not first_line().startswith("[[LV_ESC_POS_BYTES_HEX:"), 2, "the old logo to go")
+        self.assertEqual(page.app.execute("return document.getElementById('logo').getAttribute('aria-busy')"), "true")
+        # It was in the receipt, so the new one takes its place.
         wait_for(lambda: first_line() == f"[[LV_ESC_POS_BYTES_HEX:{raster(second)}]]", 30, "the second logo")
 
         dead = f"http://127.0.0.1:{free_port()}/none.png"
         page.type_into("#logo-url", dead)
         page.click("#load-logo")
-        # The old logo leaves the receipt at once, not when the new one arrives.
-        self.assertFalse(first_line().startswith("[[LV_ESC_POS_BYTES_HEX:"))
         wait_for(lambda: page.exists("#logo-error"), 40, "the logo failure")
         status, message = page.app.invoke("lv_rasterize_receipt_logo", {"url": dead})
         self.assertEqual(status, "rejected")
@@ -319,7 +332,7 @@ class Printing(unittest.TestCase):
         # Loading again clears the old failure.
         page.type_into("#logo-url", first)
         page.click("#load-logo")
-        self.assertFalse(page.exists("#logo-error"))
+        wait_for(lambda: not page.exists("#logo-error"), 5, "the old failure to go")
         wait_for(lambda: not page.disabled("#insert-logo"), 30, "the first logo again")
 
     def test_6_the_sample_does_not_replace_the_technicians_text_unannounced(self):
