@@ -184,7 +184,7 @@ class Printing(unittest.TestCase):
         with open(os.path.join(stores, "console.json"), "w") as f:
             json.dump({"printerId": GONE, "widthMm": 80, "logoUrl": ""}, f)
         cls.printer = ReceiptPrinter()
-        cls.logos = [LogoServer(png_bytes(64, 32)), LogoServer(png_bytes(96, 48), delay=4)]
+        cls.logos = [LogoServer(png_bytes(64, 32)), LogoServer(png_bytes(96, 48), delay=3)]
         cls.cups = cls.app = None
         try:
             cls.cups = RestartableCups(LIVE, cls.printer.port)
@@ -237,6 +237,7 @@ class Printing(unittest.TestCase):
         self.assertIn(printed, {started, ended})
         # The next ticket is ready for the next print.
         wait_for(lambda: ticket_of(page.receipt_text()) == "TEST-0002", 5, "the next ticket number")
+        page.screenshot("console-printed-light-1366.png")
 
     def test_3_a_dead_queue_is_handed_over_not_printed(self):
         page = self.page
@@ -312,12 +313,13 @@ class Printing(unittest.TestCase):
         self.assertIn("1", expected)
 
         # The second logo is slow: the first leaves the receipt at once, not when the second arrives.
+        second_logo = raster(second)
         page.type_into("#logo-url", second)
         page.click("#load-logo")
-        wait_for(lambda: not first_line().startswith("[[LV_ESC_POS_BYTES_HEX:"), 2, "the old logo to go")
+        wait_for(lambda: not first_line().startswith("[[LV_ESC_POS_BYTES_HEX:"), 1.5, "the old logo to go")
         self.assertEqual(page.app.execute("return document.getElementById('logo').getAttribute('aria-busy')"), "true")
         # It was in the receipt, so the new one takes its place.
-        wait_for(lambda: first_line() == f"[[LV_ESC_POS_BYTES_HEX:{raster(second)}]]", 30, "the second logo")
+        wait_for(lambda: first_line() == f"[[LV_ESC_POS_BYTES_HEX:{second_logo}]]", 30, "the second logo")
 
         dead = f"http://127.0.0.1:{free_port()}/none.png"
         page.type_into("#logo-url", dead)
@@ -422,6 +424,7 @@ class Window(unittest.TestCase):
                 page.click("#paper-width [data-width='58']")
                 self.assertEqual(page.app.execute(
                     "return document.getElementById('receipt-drawing').dataset.widthDots"), "384")
+                page.screenshot(f"console-58mm-{chosen}.png")
                 page.click("#paper-width [data-width='80']")
 
     def test_every_receipt_line_is_visible_at_the_smallest_size_and_screenshots(self):
@@ -441,6 +444,7 @@ class Window(unittest.TestCase):
                     self.assertEqual(fit["page"], [True, True], fit)
                     page.screenshot(f"console-{mode}-{width}x{height}.png")
                     page.click("#view-document")
+                    page.screenshot(f"console-document-{mode}-{width}x{height}.png")
                     document_font = page.app.execute(
                         "return parseFloat(getComputedStyle(document.querySelector('#receipt-document pre')).fontSize)")
                     self.assertGreaterEqual(document_font, 12)
