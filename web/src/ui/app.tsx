@@ -6,7 +6,7 @@ import { decodeLogoRaster, type LogoBitmap } from '../lib/raster';
 import { receiptHtml, receiptHtmlBody, sampleReceipt, withLogo, withoutLogo } from '../lib/receipt';
 import { type ConsoleSettings, defaultSettings, loadSettings, saveSetting } from '../lib/settings';
 import { type AppInfo, failureText, invoke, type PrinterInfo, type PrintHtmlResponse } from '../native';
-import { BusyCount, useTask } from './busy';
+import { BusyCount, Failure, useTask } from './busy';
 import { DropNote } from './drop_note';
 import { IdentityBar } from './identity';
 import { LogoCard } from './logo';
@@ -164,9 +164,8 @@ function Console({ busy }: { busy: boolean }) {
           <LogoCard url={settings.logoUrl} onUrl={(url) => change('logoUrl', url)} task={logoTask} bitmap={bitmap}
             inserted={logoInserted} onLoad={() => void loadLogo()} onInsert={() => logoHex && insertLogo(logoHex)}
             advice={logoTask.error ? logoAdvice(logoTask.error) : undefined} />
-          {settingsTask.error && (
-            <p role="alert" id="settings-error" class="lv-failure rounded-md border px-3 py-2 text-sm">{settingsTask.error}</p>
-          )}
+          <Failure id="settings-error" text={settingsTask.error}
+            advice="The console's choices were not kept: check the free disk space and that your data folder can be written, then choose again." />
         </div>
         <ReceiptCard text={text} onText={(t) => { setEdited(true); setReplaced(null); setText(t); }}
           documentHtml={documentHtml} widthMm={settings.widthMm} task={printTask} printerClass={printerClass}
