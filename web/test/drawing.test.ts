@@ -77,6 +77,12 @@ describe('drawReceipt', () => {
     expect(drawing.items[1]).toEqual({ kind: 'text', y: 2 + lineDots, cells: 'After' });
   });
 
+  it('says when a logo placed for 80 mm paper is cut off on 58 mm paper', () => {
+    const logo = `[[LV_ESC_POS_BYTES_HEX:${raster(160, 32, [new Array(32).fill(0xff)])}]]`;
+    expect([drawReceipt(logo, 80).cut, drawReceipt(logo, 58).cut]).toEqual([false, true]);
+    expect(drawReceipt(sample, 58).cut).toBe(false);
+  });
+
   it('names raw bytes that are no logo, and leaves an empty raw-bytes line out', () => {
     const drawing = drawReceipt('[[LV_ESC_POS_BYTES_HEX:1b6101]]\n[[LV_ESC_POS_BYTES_HEX:]]\nA', 80);
     expect(drawing.items).toEqual([{ kind: 'raw', y: 0, bytes: 3 }, { kind: 'text', y: lineDots, cells: 'A' }]);
@@ -98,6 +104,6 @@ describe('drawReceipt', () => {
 
   it('ends with the three line feeds before the cut', () => {
     expect(drawReceipt('A\r\nB\rC\n', 80).heightDots).toBe(6 * lineDots);
-    expect(drawReceipt('', 80)).toEqual({ widthDots: 576, heightDots: 3 * lineDots, items: [] });
+    expect(drawReceipt('', 80)).toEqual({ widthDots: 576, heightDots: 3 * lineDots, items: [], cut: false });
   });
 });

@@ -18,6 +18,7 @@ export interface ReceiptDrawing {
   widthDots: number;
   heightDots: number;
   items: DrawnItem[];
+  cut: boolean; // a logo, code or barcode reaches past the paper's printable width
 }
 
 // A byte that the printer takes from its own code table: drawn as a box, since which glyph it
@@ -109,8 +110,9 @@ export function drawReceipt(text: string, widthMm: number): ReceiptDrawing {
       }
     }
   }
+  const cut = items.some((item) => item.kind === 'dots' && item.x + item.width > widthDots);
   // The trailer feeds three lines before the cut.
-  return { widthDots, heightDots: y + 3 * lineDots, items };
+  return { widthDots, heightDots: y + 3 * lineDots, items, cut };
 }
 
 // The dots of a drawn item as RGBA pixels: black where the printer prints a dot, white elsewhere.

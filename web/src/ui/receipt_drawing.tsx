@@ -40,8 +40,15 @@ export function ReceiptDrawing({ text, widthMm }: { text: string; widthMm: numbe
     }
   }, [drawing]);
   return (
-    <canvas id="receipt-drawing" ref={canvas} data-width-dots={drawing.widthDots}
-      aria-label={`The receipt as the receipt printer prints it, ${drawing.widthDots} dots wide`}
-      class="block h-auto w-full" />
+    <>
+      {drawing.cut && (
+        <p id="receipt-drawing-cut" class="lv-notice border-b px-2 py-1 text-xs">
+          Logos and barcodes are placed for 80 mm paper: on this paper their right part is cut off.
+        </p>
+      )}
+      <canvas id="receipt-drawing" ref={canvas} data-width-dots={drawing.widthDots}
+        aria-label={`The receipt as the receipt printer prints it, ${drawing.widthDots} dots wide`}
+        class="block h-auto w-full" />
+    </>
   );
 }
