@@ -302,14 +302,18 @@ class Printing(unittest.TestCase):
         # The drawing carries the logo's dots at the top, where its margin puts them.
         dots = bytes.fromhex(logo)
         margin, row_bytes, rows = dots[2] | dots[3] << 8, dots[8] | dots[9] << 8, dots[10] | dots[11] << 8
-        painted = page.app.execute(
+        expected = "".join("0" * margin + "".join(format(b, "08b") for b in dots[12 + y * row_bytes:12 + (y + 1) * row_bytes])
+                           + "0" * (576 - margin - row_bytes * 8) for y in range(rows))
+        painted = lambda: page.app.execute(
             "const [rows] = arguments; const c = document.getElementById('receipt-drawing');"
             "const d = c.getContext('2d').getImageData(0, 0, c.width, rows).data; const bits = [];"
             "for (let i = 0; i < d.length; i += 4) bits.push(d[i] < 128 ? 1 : 0);"
             "return [c.width, bits.join('')];", rows)
-        expected = "".join("0" * margin + "".join(format(b, "08b") for b in dots[12 + y * row_bytes:12 + (y + 1) * row_bytes])
-                           + "0" * (576 - margin - row_bytes * 8) for y in range(rows))
-        self.assertEqual(painted, [576, expected])
+        # The canvas is painted after the text changed.
+        try:
+            wait_for(lambda: painted() == [576, expected], 10, "the logo on the drawn receipt")
+        except TimeoutError:
+            self.assertEqual(painted(), [576, expected])
         self.assertIn("1", expected)
 
         # The second logo is slow: the first leaves the receipt at once, not when the second arrives.
@@ -357,22 +361,28 @@ class Printing(unittest.TestCase):
         page = self.page
         payload = "https://shop.example/r/Drawn-In-The-Window"
         page.type_into("#receipt-text", f"Hello\n[[LV_ESC_POS_QR:{payload}]]\nBye")
-        # The canvas as the web view painted it, read by a QR reader outside the page.
-        size, data = page.app.execute(
-            "const c = document.getElementById('receipt-drawing');"
-            "return [[c.width, c.height], c.toDataURL('image/png')];")
-        image = Image.open(io.BytesIO(base64.b64decode(data.split(",", 1)[1]))).convert("RGBA")
-        self.assertEqual(list(image.size), size)
-        self.assertEqual(size[0], 576)
         reader = ("const { default: jsQR } = await import(process.argv[1]);"
                   "const chunks = []; for await (const c of process.stdin) chunks.push(c);"
                   "const rgba = new Uint8ClampedArray(Buffer.concat(chunks));"
                   "const read = jsQR(rgba, Number(process.argv[2]), Number(process.argv[3]));"
                   "process.stdout.write(read ? read.data : '');")
         jsqr = "file://" + os.path.abspath(os.path.join(OPTIONS.web, "node_modules", "jsqr", "dist", "jsQR.js"))
-        run = subprocess.run(["node", "--input-type=module", "-e", reader, jsqr, str(size[0]), str(size[1])],
-                             input=image.tobytes(), capture_output=True, timeout=60)
-        self.assertEqual(run.stdout.decode(), payload, run.stderr.decode())
+
+        def read_back():
+            """The canvas as the web view painted it, read by a QR reader outside the page."""
+            data = page.app.execute("return document.getElementById('receipt-drawing').toDataURL('image/png')")
+            image = Image.open(io.BytesIO(base64.b64decode(data.split(",", 1)[1]))).convert("RGBA")
+            self.assertEqual(image.width, 576)
+            run = subprocess.run(["node", "--input-type=module", "-e", reader, jsqr, str(image.width), str(image.height)],
+                                 input=image.tobytes(), capture_output=True, timeout=60)
+            self.assertEqual(run.stderr, b"")
+            return run.stdout.decode()
+
+        # The canvas is painted after the text changed.
+        try:
+            wait_for(lambda: read_back() == payload, 15, "the QR code on the drawn receipt")
+        except TimeoutError:
+            self.assertEqual(read_back(), payload)
 
     def test_8_no_queue_at_all_is_explained(self):
         page = self.page

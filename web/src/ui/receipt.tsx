@@ -26,6 +26,7 @@ export function ReceiptCard({ text, onText, documentHtml, widthMm, task, printer
   const view: View = chosenView ?? (printerClass === 'receipt' || printerClass === null ? 'receipt' : 'document');
   const documentBlocked = printerClass === 'receipt' ? 'A receipt printer prints the receipt text only, not documents.' : null;
   const hint = blocked ?? (printerClass === 'receipt' ? documentBlocked
+    : printerClass === 'preview' ? 'The preview opens the document version on screen.'
     : printerClass !== null ? 'This printer prints documents: both buttons print the document version.' : null);
   const tab = (value: View, label: string) => (
     <button type="button" role="tab" id={`view-${value}`} aria-selected={view === value} aria-controls="receipt-view"
