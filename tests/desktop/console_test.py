@@ -12,7 +12,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 from PIL import Image
@@ -222,22 +221,22 @@ class Printing(unittest.TestCase):
         self.assertFalse(page.disabled("#print-receipt"))
         self.assertTrue(page.disabled("#print-document"))
         self.assertEqual(ticket_of(page.receipt_text()), "TEST-0001")
-        minute = lambda: time.strftime("%Y-%m-%d %H:%M")
-        started = minute()
+        # The page's clock stands at a time of our choosing from now on: the receipt must carry
+        # the time it is printed, not the time the page was loaded.
+        page.app.execute("const Real = Date; window.Date = class extends Real {"
+                         "  constructor(...a) { if (a.length) super(...a); else super(2030, 0, 2, 3, 4); } };")
         page.print_receipt()
-        ended = minute()
         self.assertEqual(page.text_of("#print-result"),
                          f"Handed to CUPS as lp:{LIVE}; that is not yet printed. If no paper comes out, "
                          "look at the queue with lpstat -o and lpstat -p.")
         wait_for(lambda: len(self.printer.jobs) == 1, 30, "the job at the printer")
         job = self.printer.jobs[0]
         self.assertIn(b"{BTEST-0001", job)
-        # Dated when it was printed, not when the page was loaded.
-        printed = re.search(rb"Printed +(\d{4}-\d\d-\d\d \d\d:\d\d)", job).group(1).decode()
-        self.assertIn(printed, {started, ended})
+        self.assertRegex(job, rb"Printed +2030-01-02 03:04\r\n")
         # The next ticket is ready for the next print.
         wait_for(lambda: ticket_of(page.receipt_text()) == "TEST-0002", 5, "the next ticket number")
         page.screenshot("console-printed-light-1366.png")
+        page.app.execute("window.Date = Object.getPrototypeOf(window.Date);")
 
     def test_3_a_dead_queue_is_handed_over_not_printed(self):
         page = self.page
@@ -390,6 +389,10 @@ class Printing(unittest.TestCase):
         self.cups.remove_queue(DEAD)
         page.refresh()
         self.assertIn("Either no printer is installed or CUPS is not answering", page.text_of("#printers-empty"))
+        # The preview shows the document version, so both buttons work there.
+        page.choose("preview-pdf")
+        self.assertEqual([page.disabled("#print-receipt"), page.disabled("#print-document")], [False, False])
+        self.assertEqual(page.text_of("#print-hint"), "The preview opens the document version on screen.")
         page.screenshot("console-no-printers-light-1366.png")
 
 
