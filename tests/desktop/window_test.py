@@ -178,7 +178,9 @@ class MainWindow(unittest.TestCase):
         self.assertEqual(info["name"], "Lumenvale")
         self.assertEqual(info["version"], "0.1.1")
         self.assertEqual(info["platform"], "linux")
-        shown = self.app.execute("return document.querySelector('#app-info [data-key=version]').textContent")
+        # The page asks for the same information itself; its answer may still be on the way.
+        shown = wait_for(lambda: self.app.execute(
+            "return document.querySelector('#app-info [data-key=version]').textContent"), 15, "the version on the page")
         self.assertEqual(shown, "0.1.1")
 
     def test_window_cannot_be_closed_or_retitled_but_its_size_is_answered(self):
@@ -457,7 +459,7 @@ class Console(unittest.TestCase):
         self.assertEqual(first_line, "[[LV_ESC_POS_BYTES_HEX:" + raster_hex + "]]")
 
         self.click("#print-receipt")
-        wait_for(lambda: (self.text_of("#print-result") or "").startswith("Sent"), 30, "the print to be sent")
+        wait_for(lambda: (self.text_of("#print-result") or "").startswith("Handed to CUPS"), 30, "the print to be sent")
         wait_for(lambda: len(self.printer.jobs) == 1, 30, "the job at the printer")
         job = self.printer.jobs[0]
         self.assertIn(raster, job)
@@ -477,7 +479,7 @@ class Console(unittest.TestCase):
         wait_for(lambda: self.text_of("#logo-error"), 40, "the logo failure")
         status, message = self.app.invoke("lv_rasterize_receipt_logo", {"url": dead})
         self.assertEqual(status, "rejected")
-        self.assertEqual(self.text_of("#logo-error"), message)
+        self.assertEqual(self.text_of("#logo-error [data-part=reply]"), message)
         self.assertFalse(self.app.execute("return document.getElementById('logo').getAttribute('aria-busy') === 'true'"))
 
     def test_3_a_print_reaches_the_queue_while_a_slow_logo_still_downloads(self):
