@@ -57,7 +57,10 @@ void WebView::navigate(const std::wstring& uri) {
   log_line({{"event", "ContentLoading"}, {"uri", utf8(uri)}});
   content_loading_.raise(this, make<ContentLoadingArgs>(navigations_).get());
   // The app's page scripts run in the new document before its own, if scripts run at all.
-  log_line({{"event", "DocumentCreated"}, {"uri", utf8(uri)}, {"page_scripts_run", scripts_run() ? document_scripts_.size() : 0}});
+  log_line({{"event", "DocumentCreated"},
+            {"uri", utf8(uri)},
+            {"page_scripts_run", scripts_run() ? scripts_in_place_ : 0},
+            {"page_scripts_not_yet_in_place", scripts_added_ - scripts_in_place_}});
   player_.document_created();
 }
 
@@ -133,13 +136,13 @@ HRESULT WebView::AddScriptToExecuteOnDocumentCreated(LPCWSTR script,
   if (script == nullptr) return E_INVALIDARG;
   if (HRESULT refused = refuse("AddScriptToExecuteOnDocumentCreated", {{"script", utf8(script)}}); FAILED(refused))
     return refused;
-  document_scripts_.emplace_back(script);
-  if (done != nullptr) {
-    const std::wstring id = std::to_wstring(document_scripts_.size());
-    player_.post([done = ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>::share(done), id] {
-      done->Invoke(S_OK, id.c_str());
-    });
-  }
+  const std::wstring id = std::to_wstring(++scripts_added_);
+  const auto in_place = [self = ComPtr<WebView>::share(this), id,
+                         done = ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>::share(done)] {
+    ++self->scripts_in_place_;
+    if (done) done->Invoke(S_OK, id.c_str());
+  };
+  player_.post([&player = player_, in_place] { player.post(in_place); });
   return S_OK;
 }
 

@@ -77,7 +77,12 @@ class WebView final : public Object<ICoreWebView2> {
   bool closed_ = false;
   std::wstring source_;  // the document shown; empty before the first
   UINT64 navigations_ = 0;
-  std::vector<std::wstring> document_scripts_;
+  // The app's page scripts: how many it added, and how many of them the runtime has put in
+  // place. A script is in place only some turns of the message loop after it was added (when its
+  // completion handler runs), later than a navigation asked for at once: the real runtime applies
+  // them asynchronously, and a document created before then runs without them.
+  std::size_t scripts_added_ = 0;
+  std::size_t scripts_in_place_ = 0;
   std::vector<Filter> filters_;
   EventList<ICoreWebView2WebResourceRequestedEventHandler> resource_requested_;
   EventList<ICoreWebView2WebMessageReceivedEventHandler> message_received_;
