@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <random>
 
 #include "desktop/win32/logo_wait_server.hpp"
@@ -24,8 +24,9 @@ std::string post(int id, std::string_view command, const Json& args = Json::obje
 }
 
 std::string logo_file() {
-  std::ifstream in(LOGO_PNG_PATH, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string bytes(std::filesystem::file_size(LOGO_PNG_PATH), '\0');
+  std::ifstream(LOGO_PNG_PATH, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
 }
 
 // The reply to call `id` of the document at `document`; null when there is none.

@@ -156,8 +156,12 @@ HRESULT WebView::ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptComplet
 
 HRESULT WebView::PostWebMessageAsJson(LPCWSTR json) {
   if (json == nullptr) return E_INVALIDARG;
-  if (HRESULT refused = refuse("PostWebMessageAsJson", {{"json", utf8(json)}, {"document", utf8(source_)}}); FAILED(refused))
-    return refused;
+  Json details = {{"json", utf8(json)}, {"document", utf8(source_)}};
+  // The real runtime refuses a message that is not JSON.
+  const bool is_json = Json::accept(utf8(json));
+  if (!is_json) details["fault"] = "a web message that is not JSON";
+  if (HRESULT refused = refuse("PostWebMessageAsJson", std::move(details)); FAILED(refused)) return refused;
+  if (!is_json) return E_INVALIDARG;
   player_.message_posted();
   return S_OK;
 }
