@@ -40,6 +40,13 @@ void log_call(std::string_view name, Json details) {
   log_line(line);
 }
 
+HRESULT admit_call(std::string_view name, bool closed, Json details) {
+  if (closed) details["fault"] = "called after the controller was closed";
+  log_call(name, std::move(details));
+  if (!on_ui_thread()) return RPC_E_WRONG_THREAD;
+  return closed ? HRESULT_FROM_WIN32(ERROR_INVALID_STATE) : S_OK;
+}
+
 void set_ui_thread() { ui_thread = ::GetCurrentThreadId(); }
 bool on_ui_thread() { return ui_thread == ::GetCurrentThreadId(); }
 

@@ -18,6 +18,11 @@ void log_line(const Json& line);
 // started the runtime is logged as a fault, as the real runtime refuses it.
 void log_call(std::string_view name, Json details = Json::object());
 
+// Logs the app's call of a method of the controller or its web view and gives what the real
+// runtime answers before doing anything: RPC_E_WRONG_THREAD from another thread, an invalid-state
+// error once the controller is `closed` (both logged as faults), else S_OK.
+HRESULT admit_call(std::string_view name, bool closed, Json details = Json::object());
+
 // The thread that started the runtime, on whose message loop the runtime plays everything.
 void set_ui_thread();
 bool on_ui_thread();

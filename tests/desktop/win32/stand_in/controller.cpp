@@ -4,21 +4,19 @@
 
 namespace lv::stand_in {
 
-HRESULT Controller::refuse(const char* method, Json details) const {
-  if (closed_) details["fault"] = "called after the controller was closed";
-  log_call(std::string("Controller.") + method, std::move(details));
-  return closed_ ? HRESULT_FROM_WIN32(ERROR_INVALID_STATE) : S_OK;
+HRESULT Controller::admit(const char* method, Json details) const {
+  return admit_call(std::string("Controller.") + method, closed_, std::move(details));
 }
 
 HRESULT Controller::get_CoreWebView2(ICoreWebView2** view) {
-  if (HRESULT refused = refuse("get_CoreWebView2"); FAILED(refused)) return refused;
+  if (HRESULT refused = admit("get_CoreWebView2"); FAILED(refused)) return refused;
   return hand_out(view_, view);
 }
 
 HRESULT Controller::get_IsVisible(BOOL* visible) { return hand_out_flag(visible_, visible); }
 
 HRESULT Controller::put_IsVisible(BOOL visible) {
-  if (HRESULT refused = refuse("put_IsVisible", {{"value", visible != FALSE}}); FAILED(refused)) return refused;
+  if (HRESULT refused = admit("put_IsVisible", {{"value", visible != FALSE}}); FAILED(refused)) return refused;
   visible_ = visible != FALSE;
   return S_OK;
 }
@@ -32,7 +30,7 @@ HRESULT Controller::get_Bounds(RECT* bounds) {
 HRESULT Controller::put_Bounds(RECT bounds) {
   RECT client{};
   ::GetClientRect(parent_, &client);
-  if (HRESULT refused = refuse("put_Bounds", {{"bounds", rect_json(bounds)},
+  if (HRESULT refused = admit("put_Bounds", {{"bounds", rect_json(bounds)},
                                               {"client", rect_json(client)},
                                               {"dpi", ::GetDpiForWindow(parent_)}});
       FAILED(refused))
@@ -48,15 +46,15 @@ HRESULT Controller::get_ParentWindow(HWND* parent) {
 }
 
 HRESULT Controller::put_ParentWindow(HWND parent) {
-  if (HRESULT refused = refuse("put_ParentWindow"); FAILED(refused)) return refused;
+  if (HRESULT refused = admit("put_ParentWindow"); FAILED(refused)) return refused;
   parent_ = parent;
   return S_OK;
 }
 
-HRESULT Controller::NotifyParentWindowPositionChanged() { return refuse("NotifyParentWindowPositionChanged"); }
+HRESULT Controller::NotifyParentWindowPositionChanged() { return admit("NotifyParentWindowPositionChanged"); }
 
 HRESULT Controller::Close() {
-  if (HRESULT refused = refuse("Close"); FAILED(refused)) return refused;
+  if (HRESULT refused = admit("Close"); FAILED(refused)) return refused;
   log_line({{"event", "Closed"},
             {"settings", view_->settings_snapshot()},
             {"allow_external_drop", external_drop_},
@@ -69,7 +67,7 @@ HRESULT Controller::Close() {
 HRESULT Controller::get_AllowExternalDrop(BOOL* allowed) { return hand_out_flag(external_drop_, allowed); }
 
 HRESULT Controller::put_AllowExternalDrop(BOOL allowed) {
-  if (HRESULT refused = refuse("put_AllowExternalDrop", {{"value", allowed != FALSE}}); FAILED(refused)) return refused;
+  if (HRESULT refused = admit("put_AllowExternalDrop", {{"value", allowed != FALSE}}); FAILED(refused)) return refused;
   external_drop_ = allowed != FALSE;
   return S_OK;
 }

@@ -27,7 +27,8 @@ class Controller final : public Object<ICoreWebView2Controller4> {
   HRESULT STDMETHODCALLTYPE put_AllowExternalDrop(BOOL allowed) override;
 
  private:
-  HRESULT refuse(const char* method, Json details = Json::object()) const;
+  // admit_call for a method of this object.
+  HRESULT admit(const char* method, Json details = Json::object()) const;
 
   HWND parent_;
   ComPtr<WebView> view_;

@@ -9,9 +9,6 @@ namespace lv::stand_in {
 
 namespace {
 
-// What the real runtime answers once its controller is closed.
-constexpr HRESULT closed_error = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
-
 // A resource filter's pattern: '*' stands for any run of characters, everything else for itself.
 bool wildcard_match(std::wstring_view pattern, std::wstring_view text) {
   if (pattern.empty()) return text.empty();
@@ -25,10 +22,8 @@ bool wildcard_match(std::wstring_view pattern, std::wstring_view text) {
 
 }  // namespace
 
-HRESULT WebView::refuse(const char* method, Json details) const {
-  if (closed_) details["fault"] = "called after the controller was closed";
-  log_call(std::string("WebView.") + method, std::move(details));
-  return closed_ ? closed_error : S_OK;
+HRESULT WebView::admit(const char* method, Json details) const {
+  return admit_call(std::string("WebView.") + method, closed_, std::move(details));
 }
 
 void WebView::close() {
@@ -115,18 +110,18 @@ void WebView::request_close() {
 }
 
 HRESULT WebView::get_Settings(ICoreWebView2Settings** settings) {
-  if (HRESULT refused = refuse("get_Settings"); FAILED(refused)) return refused;
+  if (HRESULT refused = admit("get_Settings"); FAILED(refused)) return refused;
   return hand_out(settings_, settings);
 }
 
 HRESULT WebView::get_Source(LPWSTR* uri) {
-  if (closed_) return refuse("get_Source");  // read often: logged only when it is a fault
+  if (closed_) return admit("get_Source");  // read often: logged only when it is a fault
   return hand_out_text(source_.empty() ? L"about:blank" : source_, uri);
 }
 
 HRESULT WebView::Navigate(LPCWSTR uri) {
   if (uri == nullptr) return E_INVALIDARG;
-  if (HRESULT refused = refuse("Navigate", {{"uri", utf8(uri)}}); FAILED(refused)) return refused;
+  if (HRESULT refused = admit("Navigate", {{"uri", utf8(uri)}}); FAILED(refused)) return refused;
   player_.post([self = ComPtr<WebView>::share(this), target = std::wstring(uri)] { self->navigate(target); });
   return S_OK;
 }
@@ -134,7 +129,7 @@ HRESULT WebView::Navigate(LPCWSTR uri) {
 HRESULT WebView::AddScriptToExecuteOnDocumentCreated(LPCWSTR script,
                                                      ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* done) {
   if (script == nullptr) return E_INVALIDARG;
-  if (HRESULT refused = refuse("AddScriptToExecuteOnDocumentCreated", {{"script", utf8(script)}}); FAILED(refused))
+  if (HRESULT refused = admit("AddScriptToExecuteOnDocumentCreated", {{"script", utf8(script)}}); FAILED(refused))
     return refused;
   const std::wstring id = std::to_wstring(++scripts_added_);
   const auto in_place = [self = ComPtr<WebView>::share(this), id,
@@ -148,7 +143,7 @@ HRESULT WebView::AddScriptToExecuteOnDocumentCreated(LPCWSTR script,
 
 HRESULT WebView::ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* done) {
   if (script == nullptr) return E_INVALIDARG;
-  if (HRESULT refused = refuse("ExecuteScript", {{"script", utf8(script)}}); FAILED(refused)) return refused;
+  if (HRESULT refused = admit("ExecuteScript", {{"script", utf8(script)}}); FAILED(refused)) return refused;
   if (done != nullptr)
     player_.post([done = ComPtr<ICoreWebView2ExecuteScriptCompletedHandler>::share(done)] { done->Invoke(S_OK, L"null"); });
   return S_OK;
@@ -160,7 +155,7 @@ HRESULT WebView::PostWebMessageAsJson(LPCWSTR json) {
   // The real runtime refuses a message that is not JSON.
   const bool is_json = Json::accept(utf8(json));
   if (!is_json) details["fault"] = "a web message that is not JSON";
-  if (HRESULT refused = refuse("PostWebMessageAsJson", std::move(details)); FAILED(refused)) return refused;
+  if (HRESULT refused = admit("PostWebMessageAsJson", std::move(details)); FAILED(refused)) return refused;
   if (!is_json) return E_INVALIDARG;
   player_.message_posted();
   return S_OK;
@@ -168,18 +163,18 @@ HRESULT WebView::PostWebMessageAsJson(LPCWSTR json) {
 
 HRESULT WebView::PostWebMessageAsString(LPCWSTR text) {
   if (text == nullptr) return E_INVALIDARG;
-  if (HRESULT refused = refuse("PostWebMessageAsString", {{"text", utf8(text)}, {"document", utf8(source_)}});
+  if (HRESULT refused = admit("PostWebMessageAsString", {{"text", utf8(text)}, {"document", utf8(source_)}});
       FAILED(refused))
     return refused;
   player_.message_posted();
   return S_OK;
 }
 
-HRESULT WebView::OpenDevToolsWindow() { return refuse("OpenDevToolsWindow"); }
+HRESULT WebView::OpenDevToolsWindow() { return admit("OpenDevToolsWindow"); }
 
 HRESULT WebView::AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
   if (uri == nullptr) return E_INVALIDARG;
-  if (HRESULT refused = refuse("AddWebResourceRequestedFilter", {{"uri", utf8(uri)}, {"context", context_name(context)}});
+  if (HRESULT refused = admit("AddWebResourceRequestedFilter", {{"uri", utf8(uri)}, {"context", context_name(context)}});
       FAILED(refused))
     return refused;
   filters_.push_back({uri, context});
@@ -188,7 +183,7 @@ HRESULT WebView::AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RES
 
 HRESULT WebView::RemoveWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
   if (uri == nullptr) return E_INVALIDARG;
-  if (HRESULT refused = refuse("RemoveWebResourceRequestedFilter", {{"uri", utf8(uri)}, {"context", context_name(context)}});
+  if (HRESULT refused = admit("RemoveWebResourceRequestedFilter", {{"uri", utf8(uri)}, {"context", context_name(context)}});
       FAILED(refused))
     return refused;
   std::erase_if(filters_, [&](const Filter& filter) { return filter.uri == uri && filter.context == context; });

@@ -47,11 +47,11 @@ class WebView final : public Object<ICoreWebView2> {
 
 #define LV_EVENT(Name, Handler, list)                                                              \
   HRESULT STDMETHODCALLTYPE add_##Name(Handler* handler, EventRegistrationToken* token) override { \
-    if (HRESULT refused = refuse("add_" #Name); FAILED(refused)) return refused;                    \
+    if (HRESULT refused = admit("add_" #Name); FAILED(refused)) return refused;                    \
     return list.add(handler, token);                                                               \
   }                                                                                                \
   HRESULT STDMETHODCALLTYPE remove_##Name(EventRegistrationToken token) override {                 \
-    if (HRESULT refused = refuse("remove_" #Name); FAILED(refused)) return refused;                 \
+    if (HRESULT refused = admit("remove_" #Name); FAILED(refused)) return refused;                 \
     return list.remove(token);                                                                     \
   }
   LV_EVENT(WebResourceRequested, ICoreWebView2WebResourceRequestedEventHandler, resource_requested_)
@@ -67,8 +67,8 @@ class WebView final : public Object<ICoreWebView2> {
     COREWEBVIEW2_WEB_RESOURCE_CONTEXT context;
   };
 
-  // Logs the app's call; the error the real runtime gives once the controller is closed.
-  HRESULT refuse(const char* method, Json details = Json::object()) const;
+  // admit_call for a method of this object.
+  HRESULT admit(const char* method, Json details = Json::object()) const;
   bool filtered(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) const;
   bool scripts_run() const { return settings_->on("IsScriptEnabled"); }
 
