@@ -112,7 +112,9 @@ class WebView2Engine final : public WebViewControl {
   HRESULT on_resource(ICoreWebView2WebResourceRequestedEventArgs* args);
   HRESULT on_message(ICoreWebView2WebMessageReceivedEventArgs* args);
   HRESULT on_content_loading();
+  HRESULT on_script_added(HRESULT result);
   void configure();
+  void load_start_page();
   void stop(Error error);
   void fit(RECT client) {
     if (controller_) controller_->put_Bounds(client);
@@ -136,6 +138,7 @@ class WebView2Engine final : public WebViewControl {
   ComPtr<ICoreWebView2Environment> environment_;
   ComPtr<ICoreWebView2Controller> controller_;
   ComPtr<ICoreWebView2> view_;
+  std::size_t scripts_pending_ = 0;  // page scripts the runtime has not yet put in place
 };
 
 void WebView2Engine::stop(Error error) {
@@ -184,10 +187,25 @@ HRESULT WebView2Engine::on_controller(HRESULT result, ICoreWebView2Controller* c
     return S_OK;
   }
   configure();
+  if (!view_) return S_OK;  // stopped
   fit(window_.client_rect());
+  if (scripts_pending_ == 0) load_start_page();
+  return S_OK;
+}
+
+void WebView2Engine::load_start_page() {
   const std::wstring start = to_utf16(start_address(run_.config));
   if (const HRESULT navigated = view_->Navigate(start.c_str()); FAILED(navigated))
     stop(Error{"cannot load the start page: " + hresult_text(navigated)});
+}
+
+HRESULT WebView2Engine::on_script_added(HRESULT result) {
+  if (!view_) return S_OK;  // the window went meanwhile
+  if (FAILED(result)) {
+    stop(Error{"cannot add the page scripts: " + hresult_text(result)});
+    return S_OK;
+  }
+  if (--scripts_pending_ == 0) load_start_page();
   return S_OK;
 }
 
@@ -206,9 +224,21 @@ void WebView2Engine::configure() {
     dropping->put_AllowExternalDrop(TRUE);
 
   router_ = run_.make_router(window_, *this);
+  // The runtime puts page scripts in place asynchronously: the start page is loaded once all of
+  // them are (on_script_added), or its document could lack the bridge.
   std::vector<std::string> scripts = page_scripts(run_.config.bridge, web_message_post("window.chrome.webview"), *router_);
   scripts.push_back(drop_page_script(webview2::drop_post_function()));
-  for (const std::string& script : scripts) view_->AddScriptToExecuteOnDocumentCreated(to_utf16(script).c_str(), nullptr);
+  scripts_pending_ = scripts.size();
+  for (const std::string& script : scripts) {
+    auto added = Handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT, LPCWSTR>::make(
+        IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
+        [this](HRESULT result, LPCWSTR) { return on_script_added(result); });
+    if (const HRESULT asked = view_->AddScriptToExecuteOnDocumentCreated(to_utf16(script).c_str(), added.get());
+        FAILED(asked)) {
+      stop(Error{"cannot add the page scripts: " + hresult_text(asked)});  // closes the window
+      return;
+    }
+  }
 
   EventRegistrationToken token{};
   const std::wstring filter = to_utf16(origin_ + "/*");

@@ -1,8 +1,10 @@
 // lumenvale.exe on a machine without the WebView2 runtime, as Wine is: it must end with 101 and
 // a message, showing no window.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 
@@ -58,27 +60,32 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<StartCase>& param) { return std::string(param.param.name); });
 
 // The app leaves WEBVIEW2_BROWSER_EXECUTABLE_FOLDER as it finds it: a runtime in the folder it
-// names is the one the loader tries.
+// names is the one the loader tries. The stand-in runtime there, given no scenario, offers nothing.
 TEST(AppStartBrowserFolder, AGivenFolderIsTheOneTried) {
   TempFolder folder(L"lumenvale-browser");
   const std::filesystem::path library = folder.path() / L"EBWebView" / L"x64" / L"EmbeddedBrowserWebView.dll";
   std::filesystem::create_directories(library.parent_path());
   std::filesystem::copy_file(RUNTIME_STAND_IN_PATH, library);
-  const std::filesystem::path marker = folder.path() / L"loaded.txt";
-  ScopedVariable marker_variable{L"LV_STAND_IN_MARKER", marker.native()};
+  const std::filesystem::path log = folder.path() / L"log.jsonl";
+  ScopedVariable log_variable{L"LV_STAND_IN_LOG", log.native()};
+  ScopedVariable no_scenario{L"LV_STAND_IN_SCENARIO", std::nullopt};
 
   {
     ScopedVariable unset{L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", std::nullopt};
     const WatchedRun run = run_watched(LUMENVALE_PATH, L"", patience_ms);
     EXPECT_EQ(run.exit_code, 101U);
-    EXPECT_FALSE(std::filesystem::exists(marker)) << "tried a runtime nobody named";
+    EXPECT_FALSE(std::filesystem::exists(log)) << "tried a runtime nobody named";
   }
   ScopedVariable named{L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", folder.path().native()};
   const WatchedRun run = run_watched(LUMENVALE_PATH, L"", patience_ms);
   EXPECT_EQ(run.exit_code, 101U);
   EXPECT_EQ(run.windows_seen, 0);
   EXPECT_TRUE(run.error_output.starts_with(stop_message)) << run.error_output;
-  EXPECT_TRUE(std::filesystem::exists(marker)) << "the runtime in the named folder was not tried: " << run.error_output;
+  std::ifstream in(log);
+  std::string first_line;
+  std::getline(in, first_line);
+  EXPECT_THAT(first_line, ::testing::HasSubstr("\"call\":\"CreateWebViewEnvironmentWithOptionsInternal\""))
+      << "the runtime in the named folder was not tried: " << run.error_output;
 }
 
 }  // namespace

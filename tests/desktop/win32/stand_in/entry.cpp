@@ -1,0 +1,32 @@
+// The entry that the WebView2 SDK's loader library calls in the runtime it found: with a scenario
+// to play, an environment comes back from the message loop; without one the stand-in offers
+// nothing (E_NOTIMPL), so a start fails as on a machine without a usable runtime.
+#include <windows.h>
+
+#include "stand_in/call_log.hpp"
+#include "stand_in/environment.hpp"
+#include "stand_in/player.hpp"
+#include "stand_in/scenario.hpp"
+
+using lv::stand_in::ComPtr;
+
+extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateWebViewEnvironmentWithOptionsInternal(
+    bool, int runtime_type, PCWSTR user_data_folder, IUnknown* options,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done) {
+  lv::stand_in::set_ui_thread();
+  lv::stand_in::log_call("CreateWebViewEnvironmentWithOptionsInternal",
+                         {{"user_data_folder", user_data_folder != nullptr ? lv::stand_in::utf8(user_data_folder) : ""},
+                          {"runtime_type", runtime_type},
+                          {"options_given", options != nullptr}});
+  auto steps = lv::stand_in::read_scenario();
+  if (!steps) return E_NOTIMPL;
+  if (done == nullptr) return E_POINTER;
+  // The runtime lives as long as the process: the player is never freed.
+  auto* player = new lv::stand_in::Player;
+  if (!player->open(std::move(*steps))) return HRESULT_FROM_WIN32(::GetLastError());
+  player->post([environment = lv::stand_in::make<lv::stand_in::Environment>(*player),
+                done = ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::share(done)] {
+    done->Invoke(S_OK, environment.get());
+  });
+  return S_OK;
+}
