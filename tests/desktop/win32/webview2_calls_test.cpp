@@ -92,6 +92,8 @@ TEST(WebView2Calls, LogoCallsAreAnsweredInTheOrderOfTheCalls) {
     if (reply["id"] != 3) logo_order.push_back(reply["id"]);
   }
   EXPECT_EQ(logo_order, (std::vector<int>{1, 2}));
+  // The app information does not wait behind the slow logo.
+  EXPECT_EQ(replies.front()["id"], 3) << Json(replies).dump();
   for (const Json& reply : replies) {
     const Json& answer = reply["reply"];
     if (reply["id"] == 1) {
