@@ -40,12 +40,13 @@ std::optional<DragMessage> read_drag_message(std::string_view json) {
   if (!parsed || !parsed->is_object()) return std::nullopt;
   const Json& message = *parsed;
   const auto drag = message.find("drag");
-  if (drag == message.end() || !drag->is_string()) return std::nullopt;
+  const std::string* wanted = drag == message.end() ? nullptr : drag->get_ptr<const std::string*>();
+  if (wanted == nullptr) return std::nullopt;
   const auto x = coordinate(message, "x");
   const auto y = coordinate(message, "y");
   if (!x || !y) return std::nullopt;
   for (const auto& [phase, name] : names)
-    if (name == drag->get_ref<const std::string&>()) return DragMessage{.phase = phase, .position = {*x, *y}};
+    if (name == *wanted) return DragMessage{.phase = phase, .position = {*x, *y}};
   return std::nullopt;
 }
 
