@@ -10,7 +10,7 @@
 #include "logo/logo_command.hpp"
 #include "logo/memory_budget.hpp"
 #include "printing/escpos.hpp"
-#include "shell/identity.hpp"
+#include "shell/app_identity.hpp"
 
 namespace lv::cli {
 

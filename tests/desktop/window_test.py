@@ -178,7 +178,9 @@ class MainWindow(unittest.TestCase):
         self.assertEqual(info["name"], "Lumenvale")
         self.assertEqual(info["version"], "0.1.1")
         self.assertEqual(info["platform"], "linux")
-        shown = self.app.execute("return document.querySelector('#app-info [data-key=version]').textContent")
+        # The page asks for the same information itself; its answer may still be on the way.
+        shown = wait_for(lambda: self.app.execute(
+            "return document.querySelector('#app-info [data-key=version]').textContent"), 15, "the version on the page")
         self.assertEqual(shown, "0.1.1")
 
     def test_window_cannot_be_closed_or_retitled_but_its_size_is_answered(self):

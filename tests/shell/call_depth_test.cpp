@@ -48,7 +48,7 @@ class CallDepth : public ::testing::TestWithParam<DepthCase> {
                                   logo_calls.emplace_back(url);
                                   return std::string("00");
                                 }};
-  store::StorePlugin stores{folder};
+  store::StorePlugin stores;
   Router router{PermissionTable{.window_pattern = "main",
                                 .operations = {"plugin:store|load", "plugin:store|set", "plugin:store|get",
                                                "plugin:store|save"}},
@@ -62,6 +62,7 @@ class CallDepth : public ::testing::TestWithParam<DepthCase> {
 
   void SetUp() override {
     fs::remove_all(folder);
+    ASSERT_TRUE(stores.initialize(PluginContext{.data_dir = folder}));
     platform.on_process = [](const platform::ProcessRequest&) { return testing::exited(0); };
   }
   void TearDown() override { fs::remove_all(folder); }
@@ -138,7 +139,8 @@ TEST_F(CallDepth, AStoreValueAtTheBoundIsSavedAndLoadsAgain) {
   const std::string value = nested(limit - 1, true);
   ASSERT_TRUE(call("plugin:store|set", R"({"path":"s.json","key":"k","value":)" + value + "}"));
   ASSERT_TRUE(call("plugin:store|save", R"({"path":"s.json"})"));
-  store::StorePlugin next_run{folder};
+  store::StorePlugin next_run;
+  ASSERT_TRUE(next_run.initialize(PluginContext{.data_dir = folder}));
   ASSERT_TRUE(next_run.call("load", {{"path", "s.json"}}));
   EXPECT_EQ(next_run.call("get", {{"path", "s.json"}, {"key", "k"}})->dump(), value);
 }

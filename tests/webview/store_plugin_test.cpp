@@ -31,14 +31,24 @@ void write(const fs::path& file, std::string_view text) {
 
 class StoreTest : public ::testing::Test {
  protected:
-  fs::path folder = fs::temp_directory_path() / ("lv-store-test-" + std::to_string(::getpid()));
-  StorePlugin plugin{folder};
+  fs::path data = fs::temp_directory_path() / ("lv-store-test-" + std::to_string(::getpid()));
+  fs::path folder = data / "stores";
+  StorePlugin plugin;
 
-  void SetUp() override { fs::remove_all(folder); }
+  void SetUp() override {
+    fs::remove_all(data);
+    ASSERT_TRUE(plugin.initialize(PluginContext{.data_dir = data}));
+  }
   void TearDown() override {
     std::error_code ec;
     fs::permissions(folder, fs::perms::owner_all, ec);
-    fs::remove_all(folder);
+    fs::remove_all(data);
+  }
+  // The same data folder as the application sees it at its next start.
+  std::unique_ptr<StorePlugin> next_run() const {
+    auto next = std::make_unique<StorePlugin>();
+    EXPECT_TRUE(next->initialize(PluginContext{.data_dir = data}));
+    return next;
   }
 
   Json ok(std::string_view op, Json args) {
@@ -94,9 +104,9 @@ TEST_F(StoreTest, SaveWritesTheFileAtomicallyAndReloadReadsIt) {
   ok("reload", {{"path", "sub/cart.json"}});
   EXPECT_EQ(ok("get", {{"path", "sub/cart.json"}, {"key", "items"}}).dump(), "[1]");
 
-  StorePlugin next_run{folder};
-  ASSERT_TRUE(next_run.call("load", {{"path", "sub/cart.json"}}));
-  EXPECT_EQ(next_run.call("get", {{"path", "sub/cart.json"}, {"key", "total"}})->dump(), "3");
+  const auto later = next_run();
+  ASSERT_TRUE(later->call("load", {{"path", "sub/cart.json"}}));
+  EXPECT_EQ(later->call("get", {{"path", "sub/cart.json"}, {"key", "total"}})->dump(), "3");
 }
 
 TEST_F(StoreTest, CorruptFileIsReportedAndLeftAlone) {
@@ -194,9 +204,9 @@ TEST_F(StoreTest, ADeepValueIsWrittenCompactlyAndReadBack) {
     const std::string file = read(folder / "deep.json");
     EXPECT_EQ(file, R"({"v":)" + value + "}");
 
-    StorePlugin next_run{folder};
-    ASSERT_TRUE(next_run.call("load", {{"path", "deep.json"}}));
-    EXPECT_EQ(next_run.call("get", {{"path", "deep.json"}, {"key", "v"}})->dump(), value);
+    const auto later = next_run();
+    ASSERT_TRUE(later->call("load", {{"path", "deep.json"}}));
+    EXPECT_EQ(later->call("get", {{"path", "deep.json"}, {"key", "v"}})->dump(), value);
   }
 }
 
@@ -319,12 +329,14 @@ TEST_F(StoreTest, NoLinkBelowTheStoresFolderIsFollowed) {
   EXPECT_EQ(read(outside / "x.json"), R"({"secret":1})");
 
   // The stores' folder itself as a link.
-  const fs::path linked_folder = folder.string() + "-link";
-  fs::create_directory_symlink(outside, linked_folder);
-  StorePlugin through_link{linked_folder};
+  const fs::path linked_data = data.string() + "-link";
+  fs::create_directories(linked_data);
+  fs::create_directory_symlink(outside, linked_data / "stores");
+  StorePlugin through_link;
+  ASSERT_TRUE(through_link.initialize(PluginContext{.data_dir = linked_data}));
   EXPECT_FALSE(through_link.call("load", {{"path", "x.json"}}));
   EXPECT_FALSE(through_link.call("load", {{"path", "y.json"}}));
-  fs::remove(linked_folder);
+  fs::remove_all(linked_data);
   fs::remove_all(outside);
 }
 

@@ -120,11 +120,8 @@ Result<std::optional<std::string>> read_file_below(const fs::path& folder, const
     if (missing(::GetLastError())) return std::optional<std::string>();
     return last_error();
   }
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!::GetFileInformationByHandle(file.get(), &info)) return last_error();
-  if (::GetFileType(file.get()) != FILE_TYPE_DISK ||
-      (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0)
-    return fail("not a regular file");
+  if (auto regular = win32::is_regular_file(file.get()); !regular) return std::unexpected(std::move(regular.error()));
+  else if (!*regular) return fail("not a regular file");
   std::string content;
   char chunk[65536];
   for (;;) {

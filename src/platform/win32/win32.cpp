@@ -28,6 +28,13 @@ std::filesystem::path program_folder() {
   return std::filesystem::path(exe).parent_path();
 }
 
+Result<bool> is_regular_file(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(file, &info)) return last_error();
+  return ::GetFileType(file) == FILE_TYPE_DISK &&
+         (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0;
+}
+
 Result<void> register_window_class(const WNDCLASSEXW& type) {
   if (::RegisterClassExW(&type) == 0 && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return last_error();
   return {};

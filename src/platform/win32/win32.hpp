@@ -71,6 +71,10 @@ class CoTaskMemText {
   wchar_t* text_ = nullptr;
 };
 
+// Whether an open file is a plain file on disk: not a folder, a link or other reparse point, a device
+// or a pipe.
+Result<bool> is_regular_file(HANDLE file);
+
 // Registers a window class of this program; one this process registered before counts as done.
 Result<void> register_window_class(const WNDCLASSEXW& type);
 

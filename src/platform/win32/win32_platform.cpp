@@ -48,11 +48,8 @@ class Win32Platform final : public Platform {
     const win32::Handle file(::CreateFileW(path.c_str(), GENERIC_WRITE | READ_CONTROL, FILE_SHARE_READ, nullptr,
                                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file) return last_error();
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(file.get(), &info)) return last_error();
-    if (::GetFileType(file.get()) != FILE_TYPE_DISK ||
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0)
-      return fail(path_text(path) + " is not a regular file");
+    if (auto regular = win32::is_regular_file(file.get()); !regular) return std::unexpected(std::move(regular.error()));
+    else if (!*regular) return fail(path_text(path) + " is not a regular file");
     if (auto owned = win32::owned_by_this_user(file.get()); !owned) return std::unexpected(std::move(owned.error()));
     else if (!*owned) return fail(path_text(path) + " belongs to another user");
     if (!::SetEndOfFile(file.get())) return last_error();  // the file pointer is still at its start

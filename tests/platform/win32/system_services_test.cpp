@@ -10,7 +10,7 @@
 #include "platform/platform.hpp"
 #include "platform/win32/utf16.hpp"
 #include "printing/escpos.hpp"
-#include "shell/identity.hpp"
+#include "shell/app_identity.hpp"
 #include "platform/win32/scoped_win32.hpp"
 
 namespace lv::platform {

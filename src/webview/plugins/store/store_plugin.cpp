@@ -110,6 +110,80 @@ Result<StorePlugin::Store*> StorePlugin::open_store(const Json& args) {
   return &it->second;
 }
 
+namespace {
+
+// The operations that read or change one entry take its `key`.
+template <class KeyOperation>
+Reply with_key(const Json& args, KeyOperation operation) {
+  auto key = string_arg(args, "key");
+  if (!key) return reject(std::move(key.error().text));
+  return operation(*key);
+}
+
+// The operations that list the store, each entry as `item` shows it.
+template <class Item>
+Reply listing(const Json& values, Item item) {
+  Json list = Json::array();
+  for (const auto& [key, value] : values.items()) list.push_back(item(key, value));
+  return list;
+}
+
+}  // namespace
+
+const std::map<std::string_view, StorePlugin::Operation, std::less<>>& StorePlugin::operations() {
+  static const std::map<std::string_view, Operation, std::less<>> table{
+      {"set", [](StorePlugin&, Store& store, const Json& args) {
+         return with_key(args, [&](const std::string& key) -> Reply {
+           const auto value = args.find("value");
+           store.values[key] = value == args.end() ? Json(nullptr) : *value;
+           return Json(nullptr);
+         });
+       }},
+      {"get", [](StorePlugin&, Store& store, const Json& args) {
+         return with_key(args, [&](const std::string& key) -> Reply {
+           const auto it = store.values.find(key);
+           return it == store.values.end() ? Json(nullptr) : *it;
+         });
+       }},
+      {"has", [](StorePlugin&, Store& store, const Json& args) {
+         return with_key(args, [&](const std::string& key) -> Reply { return Json(store.values.contains(key)); });
+       }},
+      {"delete", [](StorePlugin&, Store& store, const Json& args) {
+         return with_key(args, [&](const std::string& key) -> Reply { return Json(store.values.erase(key) > 0); });
+       }},
+      {"clear", [](StorePlugin&, Store& store, const Json&) -> Reply {
+         store.values = Json::object();
+         return Json(nullptr);
+       }},
+      {"reset", [](StorePlugin&, Store& store, const Json&) -> Reply {
+         store.values = store.defaults;
+         return Json(nullptr);
+       }},
+      {"keys", [](StorePlugin&, Store& store, const Json&) {
+         return listing(store.values, [](const std::string& key, const Json&) { return Json(key); });
+       }},
+      {"values", [](StorePlugin&, Store& store, const Json&) {
+         return listing(store.values, [](const std::string&, const Json& value) { return value; });
+       }},
+      {"entries", [](StorePlugin&, Store& store, const Json&) {
+         return listing(store.values, [](const std::string& key, const Json& value) { return Json::array({key, value}); });
+       }},
+      {"length", [](StorePlugin&, Store& store, const Json&) -> Reply { return Json(store.values.size()); }},
+      {"reload", [](StorePlugin& plugin, Store& store, const Json&) -> Reply {
+         auto fresh = plugin.read_store(store);
+         if (!fresh) return reject(std::move(fresh.error().text));
+         store.values = std::move(*fresh);
+         return Json(nullptr);
+       }},
+      {"save", [](StorePlugin& plugin, Store& store, const Json&) -> Reply {
+         platform::remove_leftovers_below(plugin.folder_, store.file);
+         if (auto written = plugin.write_store(store); !written) return reject(std::move(written.error().text));
+         return Json(nullptr);
+       }},
+  };
+  return table;
+}
+
 Reply StorePlugin::call(std::string_view operation, const Json& args) {
   if (operation == "load" || operation == "get_store") {
     auto name = string_arg(args, "path");
@@ -118,56 +192,11 @@ Reply StorePlugin::call(std::string_view operation, const Json& args) {
     auto store = open_store(args);
     return store ? Json((*store)->name) : Json(nullptr);
   }
-
+  const auto found = operations().find(operation);
+  if (found == operations().end()) return reject("store operation `" + quote_prefix(operation) + "` not found");
   auto store = open_store(args);
   if (!store) return reject(std::move(store.error().text));
-  Json& values = (*store)->values;
-
-  if (operation == "set" || operation == "get" || operation == "has" || operation == "delete") {
-    auto key = string_arg(args, "key");
-    if (!key) return reject(std::move(key.error().text));
-    if (operation == "set") {
-      const auto value = args.find("value");
-      values[*key] = value == args.end() ? Json(nullptr) : *value;
-      return Json(nullptr);
-    }
-    const auto it = values.find(*key);
-    if (operation == "get") return it == values.end() ? Json(nullptr) : *it;
-    if (operation == "has") return Json(it != values.end());
-    if (it == values.end()) return Json(false);
-    values.erase(it);
-    return Json(true);
-  }
-  if (operation == "clear") {
-    values = Json::object();
-    return Json(nullptr);
-  }
-  if (operation == "reset") {
-    values = (*store)->defaults;
-    return Json(nullptr);
-  }
-  if (operation == "keys" || operation == "values" || operation == "entries") {
-    Json list = Json::array();
-    for (const auto& [key, value] : values.items()) {
-      if (operation == "keys") list.push_back(key);
-      else if (operation == "values") list.push_back(value);
-      else list.push_back(Json::array({key, value}));
-    }
-    return list;
-  }
-  if (operation == "length") return Json(values.size());
-  if (operation == "reload") {
-    auto fresh = read_store(**store);
-    if (!fresh) return reject(std::move(fresh.error().text));
-    values = std::move(*fresh);
-    return Json(nullptr);
-  }
-  if (operation == "save") {
-    platform::remove_leftovers_below(folder_, (*store)->file);
-    if (auto written = write_store(**store); !written) return reject(std::move(written.error().text));
-    return Json(nullptr);
-  }
-  return reject("store operation `" + quote_prefix(operation) + "` not found");
+  return found->second(*this, **store, args);
 }
 
 void StorePlugin::on_exit() {

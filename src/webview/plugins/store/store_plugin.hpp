@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "webview/plugin.hpp"
 
@@ -20,8 +21,6 @@ class StorePlugin final : public Plugin {
   // Writes every open store; one that cannot be written is skipped and reported on stderr.
   void on_exit() override;
 
-  // For a stores' folder chosen by the caller (tests); `initialize` sets the application's own.
-  explicit StorePlugin(std::filesystem::path folder = {}) : folder_(std::move(folder)) {}
 
  private:
   struct Store {
@@ -30,6 +29,9 @@ class StorePlugin final : public Plugin {
     Json defaults;
     Json values;
   };
+  // An operation on a store the page has loaded, by name.
+  using Operation = Reply (*)(StorePlugin& plugin, Store& store, const Json& args);
+  static const std::map<std::string_view, Operation, std::less<>>& operations();
 
   Reply load(const std::string& name, const Json& args);
   Result<Store*> open_store(const Json& args);
