@@ -77,6 +77,7 @@ for target in "${targets[@]}"; do
     result="no crash"
   else
     result="FAILED: $(grep -m1 -E 'ERROR|property broken|deadly signal|timeout' "$log" || true); input in $artifacts (log $log)"
+    tail -n 60 "$log" >&2
     status=1
   fi
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
