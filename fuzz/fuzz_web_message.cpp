@@ -16,6 +16,13 @@ namespace {
 
 using namespace lv;
 
+// The text as JSON, to check the bridge against: discarded when it is not one JSON text. The
+// library alone would stop at a NUL byte, which no JSON text holds.
+Json reference_parse(std::string_view text) {
+  if (text.find('\0') != std::string_view::npos) return Json(Json::value_t::discarded);
+  return Json::parse(text, nullptr, /*allow_exceptions=*/false);
+}
+
 // The reply text is one JSON object, {"ok":true,"value":...} or {"ok":false,"error":"..."}.
 void check_reply_text(const std::string& text, const Reply& reply) {
   const Json read = Json::parse(text, nullptr, false);
@@ -25,7 +32,7 @@ void check_reply_text(const std::string& text, const Reply& reply) {
 
 void check_call(std::string_view text) {
   const Result<webview::IpcRequest> request = webview::parse_request(text);
-  const Json whole = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  const Json whole = reference_parse(text);
   if (request) {
     LV_FUZZ_CHECK(request->args.is_object());
     LV_FUZZ_CHECK(fuzz::json_depth(request->args) <= max_json_depth);
@@ -52,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_call(text);
 
   const auto message = webview::read_web_message(text);
-  const Json envelope = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  const Json envelope = reference_parse(text);
   if (!message) {
     // Only an envelope without a whole-number id, or one nested too deeply, goes unanswered.
     const bool has_id = envelope.is_object() && envelope.contains("id") && envelope["id"].is_number_integer();
