@@ -73,6 +73,7 @@ for target in "${targets[@]}"; do
   dict=$(dictionary_of "$target")
   [[ -n $dict ]] && options+=(-dict="$dict")
   # New inputs go to the first folder; the committed seeds are only read.
+  started=$SECONDS
   if build/fuzz/fuzz/"$target" "${options[@]}" "$corpus" "fuzz/corpus/$target" >"$log" 2>&1; then
     result="no crash"
   else
@@ -83,6 +84,6 @@ for target in "${targets[@]}"; do
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
   coverage=$(grep -E '^#[0-9]+' "$log" | tail -1 | grep -oE 'cov: [0-9]+ ft: [0-9]+ corp: [^ ]+' || true)
-  echo "$target: ${runs:-?} executions in ${seconds} s, ${rate:-?} exec/s, ${coverage:-no coverage line}; $result"
+  echo "$target: ${runs:-?} executions in $((SECONDS - started)) s, ${rate:-?} exec/s, ${coverage:-no coverage line}; $result"
 done
 exit $status
