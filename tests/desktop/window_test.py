@@ -459,7 +459,7 @@ class Console(unittest.TestCase):
         self.assertEqual(first_line, "[[LV_ESC_POS_BYTES_HEX:" + raster_hex + "]]")
 
         self.click("#print-receipt")
-        wait_for(lambda: (self.text_of("#print-result") or "").startswith("Sent"), 30, "the print to be sent")
+        wait_for(lambda: (self.text_of("#print-result") or "").startswith("Handed to CUPS"), 30, "the print to be sent")
         wait_for(lambda: len(self.printer.jobs) == 1, 30, "the job at the printer")
         job = self.printer.jobs[0]
         self.assertIn(raster, job)
@@ -479,7 +479,7 @@ class Console(unittest.TestCase):
         wait_for(lambda: self.text_of("#logo-error"), 40, "the logo failure")
         status, message = self.app.invoke("lv_rasterize_receipt_logo", {"url": dead})
         self.assertEqual(status, "rejected")
-        self.assertEqual(self.text_of("#logo-error"), message)
+        self.assertEqual(self.text_of("#logo-error [data-part=reply]"), message)
         self.assertFalse(self.app.execute("return document.getElementById('logo').getAttribute('aria-busy') === 'true'"))
 
     def test_3_screenshots_light_and_dark_at_1024_by_640(self):

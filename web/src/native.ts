@@ -2,6 +2,9 @@
 declare global {
   interface Window {
     lumenvale?: { invoke<T>(command: string, args?: Record<string, unknown>): Promise<T> };
+    lumenvaleEvents?: {
+      listen(event: string, callback: (message: { event: string; id: number; payload: unknown }) => void): Promise<() => Promise<unknown>>;
+    };
   }
 }
 
@@ -42,4 +45,10 @@ export function invoke<T>(command: string, args?: Record<string, unknown>): Prom
 // A rejection as text, exactly as the command gave it.
 export function failureText(error: unknown): string {
   return typeof error === 'string' ? error : error instanceof Error ? error.message : String(error);
+}
+
+// Listens to an event of the shell; the promise gives the function that stops listening.
+export function listen(event: string, callback: (payload: unknown) => void): Promise<() => Promise<unknown>> {
+  if (!window.lumenvaleEvents) return Promise.reject('not running inside the Lumenvale shell');
+  return window.lumenvaleEvents.listen(event, (message) => callback(message.payload));
 }

@@ -1,19 +1,8 @@
 import { describe, expect, it } from 'vitest';
 
-import { bitmapPixels, decodeLogoRaster } from '../src/lib/raster';
-
-const hex = (bytes: number[]) => bytes.map((b) => b.toString(16).padStart(2, '0')).join('');
-
-// GS L margin, GS v 0 with bytes a row and rows, the rows, then the margin reset and line feed
-// that the logo command ends with.
-function raster(margin: number, bytesPerRow: number, rows: number[][]): string {
-  return hex([
-    0x1d, 0x4c, margin & 0xff, margin >> 8,
-    0x1d, 0x76, 0x30, 0x00, bytesPerRow & 0xff, bytesPerRow >> 8, rows.length & 0xff, rows.length >> 8,
-    ...rows.flat(),
-    0x1d, 0x4c, 0x00, 0x00, 0x0a,
-  ]);
-}
+import { decodeLogoRaster } from '../src/lib/raster';
+import { itemPixels } from '../src/lib/receipt_drawing';
+import { raster } from './raster_fixture';
 
 describe('decodeLogoRaster', () => {
   it('reads the margin and size and the dots high bit first', () => {
@@ -52,11 +41,11 @@ describe('decodeLogoRaster', () => {
   });
 });
 
-describe('bitmapPixels', () => {
+describe('itemPixels', () => {
   it('paints dots black and the rest white, opaque', () => {
     const decoded = decodeLogoRaster(raster(0, 1, [[0b10100000]]));
     if (!decoded.ok) throw new Error(decoded.error);
-    const pixels = bitmapPixels(decoded.value);
+    const pixels = itemPixels({ ...decoded.value, height: decoded.value.rows });
     expect(pixels.length).toBe(8 * 4);
     expect(Array.from(pixels.slice(0, 12))).toEqual([0, 0, 0, 255, 255, 255, 255, 255, 0, 0, 0, 255]);
   });

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
-import { columnsFor, rawBytesLine, receiptHtml, receiptHtmlBody, sampleReceipt, withLogo } from '../src/lib/receipt';
+import { columnsFor } from '../src/lib/paper';
+import { rawBytesLine, receiptHtml, receiptHtmlBody, sampleReceipt, withLogo, withoutLogo } from '../src/lib/receipt';
 
 const input = {
   appName: 'Lumenvale',
@@ -42,6 +43,12 @@ describe('withLogo', () => {
     const twice = withLogo(once, 'abcd');
     expect(twice.split('\n')[0]).toBe(rawBytesLine('abcd'));
     expect(twice.split('\n').slice(1)).toEqual(text.split('\n'));
+  });
+
+  it('comes out again with withoutLogo, which leaves a text without a logo as it is', () => {
+    const text = sampleReceipt(input);
+    expect(withoutLogo(withLogo(text, 'abcd'))).toBe(text);
+    expect(withoutLogo(text)).toBe(text);
   });
 });
 

@@ -46,13 +46,3 @@ export function decodeLogoRaster(hex: string): Decoded<LogoBitmap> {
   }
   return { ok: true, value: { marginDots, bytesPerRow, rows, width, dots } };
 }
-
-// RGBA pixels for a canvas of bitmap.width x bitmap.rows: black dots on white paper.
-export function bitmapPixels(bitmap: LogoBitmap): Uint8ClampedArray<ArrayBuffer> {
-  const pixels = new Uint8ClampedArray(bitmap.width * bitmap.rows * 4);
-  for (let i = 0; i < bitmap.dots.length; i += 1) {
-    const shade = bitmap.dots[i] ? 0 : 255;
-    pixels.set([shade, shade, shade, 255], i * 4);
-  }
-  return pixels;
-}

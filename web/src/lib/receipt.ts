@@ -1,16 +1,7 @@
-// The sample receipt of the console: plain text with the receipt markers, and its HTML twin for
-// printers that print documents.
-
-export const markers = {
-  raw: '[[LV_ESC_POS_BYTES_HEX:',
-  qr: '[[LV_ESC_POS_QR:',
-  code128: '[[LV_ESC_POS_CODE128:',
-} as const;
-
-// Characters a line in the printer's standard font: 48 on 80 mm paper, 32 on 58 mm.
-export function columnsFor(widthMm: number): number {
-  return widthMm <= 58 ? 32 : 48;
-}
+// The sample receipt of the console: plain text with the receipt markers, and the document
+// version of a receipt for printers that print documents.
+import { markers, readReceipt } from './markers';
+import { columnsFor } from './paper';
 
 export interface SampleReceiptInput {
   appName: string;
@@ -76,37 +67,35 @@ export function rawBytesLine(hex: string): string {
   return `${markers.raw}${hex.trim()}]]`;
 }
 
+const isLogoLine = (line: string | undefined) => line !== undefined && line.trim().startsWith(markers.raw);
+
 // The logo goes first: any raw-bytes line already at the top is replaced, so loading a logo
 // twice does not print it twice.
 export function withLogo(text: string, hex: string): string {
+  return [rawBytesLine(hex), ...withoutLogo(text).split('\n')].join('\n');
+}
+
+// The receipt without the logo line at its top, when it has one.
+export function withoutLogo(text: string): string {
   const lines = text.split('\n');
-  if (lines.length > 0 && lines[0].trim().startsWith(markers.raw)) lines.shift();
-  return [rawBytesLine(hex), ...lines].join('\n');
+  return isLogoLine(lines[0]) ? lines.slice(1).join('\n') : text;
 }
 
 export function escapeHtml(text: string): string {
   return text.replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' })[c]!);
 }
 
-function markerPayload(line: string, prefix: string): string | null {
-  const trimmed = line.trim();
-  if (!trimmed.startsWith(prefix) || !trimmed.endsWith(']]') || trimmed.length < prefix.length + 2) return null;
-  return trimmed.slice(prefix.length, -2);
-}
-
-// The HTML twin: the text lines in a monospaced block; the code markers become labelled lines and
-// the raw bytes (the logo) a note, since a document printer cannot use them.
+// The document version: the text lines in a monospaced block; the code markers become labelled
+// lines and the raw bytes (the logo) a note, since a document printer cannot use them.
 export function receiptHtmlBody(text: string): string {
-  const body: string[] = [];
-  for (const line of text.split('\n')) {
-    const qr = markerPayload(line, markers.qr);
-    const code = markerPayload(line, markers.code128);
-    if (markerPayload(line, markers.raw) !== null) body.push('<p class="logo">[logo]</p>');
-    else if (qr !== null) body.push(`<p class="qr">QR: ${escapeHtml(qr)}</p>`);
-    else if (code !== null) body.push(`<p class="barcode">CODE128: ${escapeHtml(code)}</p>`);
-    else body.push(`<pre>${escapeHtml(line) || ' '}</pre>`);
-  }
-  return body.join('');
+  return readReceipt(text)
+    .map((line) => {
+      if (line.kind === 'raw') return '<p class="logo">[logo]</p>';
+      if (line.kind === 'qr') return `<p class="qr">QR: ${escapeHtml(line.payload)}</p>`;
+      if (line.kind === 'code128') return `<p class="barcode">CODE128: ${escapeHtml(line.payload)}</p>`;
+      return `<pre>${escapeHtml(line.text) || ' '}</pre>`;
+    })
+    .join('');
 }
 
 export function receiptHtml(text: string, title: string): string {

@@ -1,16 +1,17 @@
 import { useCallback, useEffect, useMemo, useState } from 'preact/hooks';
 
+import { logoAdvice, printAdvice, printSuccess } from '../lib/advice';
+import { classifyPrinter } from '../lib/printer_class';
 import { decodeLogoRaster, type LogoBitmap } from '../lib/raster';
-import { receiptHtml, receiptHtmlBody, sampleReceipt, withLogo } from '../lib/receipt';
+import { receiptHtml, receiptHtmlBody, sampleReceipt, withLogo, withoutLogo } from '../lib/receipt';
 import { type ConsoleSettings, defaultSettings, loadSettings, saveSetting } from '../lib/settings';
-import { type AppInfo, invoke, type PrinterInfo, type PrintHtmlResponse } from '../native';
-import { BusyCount, useTask } from './busy';
+import { type AppInfo, failureText, invoke, type PrinterInfo, type PrintHtmlResponse } from '../native';
+import { BusyCount, Failure, useTask } from './busy';
+import { DropNote } from './drop_note';
 import { IdentityBar } from './identity';
 import { LogoCard } from './logo';
 import { PrintersCard } from './printers';
-import { ReceiptCard } from './receipt';
-
-let ticketNumber = 1;
+import { type PrintOutcome, ReceiptCard } from './receipt';
 
 export function App() {
   const [inFlight, setInFlight] = useState(0);
@@ -18,6 +19,7 @@ export function App() {
   return (
     <BusyCount.Provider value={count}>
       <Console busy={inFlight > 0} />
+      <DropNote />
     </BusyCount.Provider>
   );
 }
@@ -36,32 +38,43 @@ function Console({ busy }: { busy: boolean }) {
   const [logoHex, setLogoHex] = useState<string | null>(null);
   const [logoInserted, setLogoInserted] = useState(false);
   const [text, setText] = useState('');
-  const [result, setResult] = useState<PrintHtmlResponse | null>(null);
+  // The technician's own text: the sample no longer follows printer, paper and ticket.
+  const [edited, setEdited] = useState(false);
+  // The technician's text that loading the sample replaced, until it is taken back or edited on.
+  const [replaced, setReplaced] = useState<string | null>(null);
+  const [outcome, setOutcome] = useState<PrintOutcome | null>(null);
+  // Only a print that was handed over uses up a ticket number.
+  const [ticket, setTicket] = useState(1);
 
+  const platform = info?.platform ?? null;
   const selected = printers?.find((p) => p.id === settings.printerId) ?? null;
+  const printerClass = selected ? classifyPrinter(selected.id) : null;
 
-  const sample = useCallback(
-    (widthMm: number, printer: string, appInfo: AppInfo | null) =>
-      sampleReceipt({
-        appName: appInfo?.name ?? 'Lumenvale',
-        version: appInfo?.version ?? '',
-        channel: appInfo?.release_channel ?? '',
-        printerName: printer,
-        widthMm,
-        when: new Date(),
-        ticket: `TEST-${String(ticketNumber).padStart(4, '0')}`,
-      }),
-    [],
-  );
+  const sample = (when: Date) => {
+    const base = sampleReceipt({
+      appName: info?.name ?? 'Lumenvale',
+      version: info?.version ?? '',
+      channel: info?.release_channel ?? '',
+      printerName: selected?.display_name ?? '(none)',
+      widthMm: settings.widthMm,
+      when,
+      ticket: `TEST-${String(ticket).padStart(4, '0')}`,
+    });
+    return logoInserted && logoHex ? withLogo(base, logoHex) : base;
+  };
 
   const change = <K extends keyof ConsoleSettings>(key: K, value: ConsoleSettings[K]) => {
     setSettings((s) => ({ ...s, [key]: value }));
     void settingsTask.run(() => saveSetting(key, value));
   };
 
-  const refreshPrinters = () => printersTask.run(() => invoke<PrinterInfo[]>('lv_list_printers')).then((list) => {
-    if (list) setPrinters(list);
-  });
+  // A new list is a new look at the printers: what an earlier print said about them is old.
+  const refreshPrinters = () => {
+    setOutcome(null);
+    return printersTask.run(() => invoke<PrinterInfo[]>('lv_list_printers')).then((list) => {
+      if (list) setPrinters(list);
+    });
+  };
 
   useEffect(() => {
     void settingsTask.run(loadSettings).then((loaded) => loaded && setSettings(loaded));
@@ -69,60 +82,102 @@ function Console({ busy }: { busy: boolean }) {
     void refreshPrinters();
   }, []);
 
-  // The sample follows the printer, paper and app until the technician edits it.
-  const [edited, setEdited] = useState(false);
+  // The sample follows the printer, paper, app, logo and ticket until the technician edits it.
   useEffect(() => {
-    if (edited) return;
-    const base = sample(settings.widthMm, selected?.display_name ?? '(none)', info);
-    setText(logoInserted && logoHex ? withLogo(base, logoHex) : base);
-  }, [edited, settings.widthMm, selected?.display_name, info, logoHex, logoInserted]);
+    if (!edited) setText(sample(new Date()));
+  }, [edited, settings.widthMm, selected?.display_name, info, logoHex, logoInserted, ticket]);
 
-  const twin = useMemo(() => receiptHtmlBody(text), [text]);
+  const documentHtml = useMemo(() => receiptHtmlBody(text), [text]);
 
-  const loadLogo = () => logoTask.run(async () => {
+  // A new logo replaces the old one everywhere: the old one leaves the preview and the receipt at
+  // once, and the new one takes its place in the receipt when the old one was there.
+  const loadLogo = () => {
+    const wasInserted = logoInserted;
     setBitmap(null);
-    const hex = await invoke<string>('lv_rasterize_receipt_logo', { url: settings.logoUrl.trim() });
-    const decoded = decodeLogoRaster(hex);
-    if (!decoded.ok) throw decoded.error;
-    setBitmap(decoded.value);
-    setLogoHex(hex);
-  });
+    setLogoHex(null);
+    setLogoInserted(false);
+    if (edited) setText((t) => withoutLogo(t));
+    return logoTask.run(async () => {
+      const hex = await invoke<string>('lv_rasterize_receipt_logo', { url: settings.logoUrl.trim() });
+      const decoded = decodeLogoRaster(hex);
+      if (!decoded.ok) throw decoded.error;
+      setBitmap(decoded.value);
+      setLogoHex(hex);
+      if (wasInserted) insertLogo(hex);
+    });
+  };
 
-  const print = (asReceipt: boolean) => printTask.run(async () => {
-    if (!selected) return;
-    setResult(null);
+  const insertLogo = (hex: string) => {
+    setLogoInserted(true);
+    setText((t) => withLogo(t, hex));
+  };
+
+  const print = (asReceipt: boolean) => {
+    if (!selected || !printerClass) return;
+    setOutcome(null);
+    // The sample is dated when it is printed.
+    const printed = edited ? text : sample(new Date());
+    setText(printed);
     const jobName = asReceipt ? 'Lumenvale test receipt' : 'Lumenvale test document';
     const request = {
       printer_id: selected.id,
-      html: receiptHtml(text, jobName),
+      html: receiptHtml(printed, jobName),
       job_name: jobName,
       width_mm: settings.widthMm,
-      ...(asReceipt ? { text } : {}),
+      ...(asReceipt ? { text: printed } : {}),
     };
-    setResult(await invoke<PrintHtmlResponse>('lv_print_html', { request }));
-    ticketNumber += 1;
-  });
+    return printTask.run(async () => {
+      try {
+        const response = await invoke<PrintHtmlResponse>('lv_print_html', { request });
+        if (response.ok) {
+          setOutcome({ ok: true, text: printSuccess(response.native_job_id, printerClass, platform) });
+          setTicket((n) => n + 1);
+        } else {
+          const message = response.error_message ?? 'the print failed';
+          setOutcome({ ok: false, text: message, advice: printAdvice(message, printerClass, platform) });
+        }
+      } catch (error) {
+        const message = failureText(error);
+        setOutcome({ ok: false, text: message, advice: printAdvice(message, printerClass, platform) });
+      }
+    });
+  };
+
+  const loadSample = () => {
+    if (edited) setReplaced(text);
+    setEdited(false);
+    setLogoInserted(false);
+  };
+
+  const blocked = printers === null ? 'Looking for printers…'
+    : settings.printerId !== null && !selected ? 'The chosen printer is missing: choose another one.'
+    : !selected ? 'Choose a printer first.' : null;
 
   return (
     <div class="lv-app flex h-full flex-col">
       <IdentityBar info={info} error={infoTask.error} busy={busy} />
-      <main class="grid min-h-0 flex-1 grid-cols-[minmax(18rem,2fr)_3fr] gap-3 p-3">
+      <main class="lv-main grid min-h-0 flex-1 gap-3 p-3">
         <div class="lv-scroll-thin flex min-h-0 flex-col gap-3 overflow-y-auto">
-          <PrintersCard printers={printers} task={printersTask} selected={settings.printerId}
-            onSelect={(id) => change('printerId', id)} widthMm={settings.widthMm}
-            onWidth={(mm) => change('widthMm', mm)} onRefresh={refreshPrinters} />
+          <PrintersCard printers={printers} task={printersTask} selected={settings.printerId} platform={platform}
+            onSelect={(id) => { setOutcome(null); change('printerId', id); }} widthMm={settings.widthMm}
+            onWidth={(mm) => change('widthMm', mm)} onRefresh={() => void refreshPrinters()} />
           <LogoCard url={settings.logoUrl} onUrl={(url) => change('logoUrl', url)} task={logoTask} bitmap={bitmap}
-            onLoad={loadLogo} onInsert={() => {
-              if (!logoHex) return;
-              setLogoInserted(true);
-              setText((t) => withLogo(t, logoHex));
-            }} />
-          {settingsTask.error && <p role="alert" id="settings-error" class="lv-failure rounded-md border px-3 py-2 text-sm">{settingsTask.error}</p>}
+            inserted={logoInserted} onLoad={() => void loadLogo()} onInsert={() => logoHex && insertLogo(logoHex)}
+            advice={logoTask.error ? logoAdvice(logoTask.error) : undefined} />
+          <Failure id="settings-error" text={settingsTask.error}
+            advice="The console's choices were not kept: check the free disk space and that your data folder can be written, then choose again." />
         </div>
-        <ReceiptCard text={text} onText={(t) => { setEdited(true); setText(t); }} twin={twin} task={printTask}
-          canPrint={selected !== null} result={result}
+        <ReceiptCard text={text} onText={(t) => { setEdited(true); setReplaced(null); setText(t); }}
+          documentHtml={documentHtml} widthMm={settings.widthMm} task={printTask} printerClass={printerClass}
+          blocked={blocked} outcome={outcome}
           onPrintReceipt={() => void print(true)} onPrintDocument={() => void print(false)}
-          onReset={() => { setEdited(false); setLogoInserted(false); }} />
+          onLoadSample={loadSample} sampleNote={replaced !== null}
+          onUndoSample={() => {
+            if (replaced === null) return;
+            setEdited(true);
+            setText(replaced);
+            setReplaced(null);
+          }} />
       </main>
     </div>
   );

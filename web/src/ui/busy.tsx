@@ -1,5 +1,5 @@
 // Tracks the commands in flight: each card shows its own, the header shows any.
-import { createContext } from 'preact';
+import { type ComponentChildren, createContext } from 'preact';
 import { useCallback, useContext, useState } from 'preact/hooks';
 
 import { failureText } from '../native';
@@ -45,11 +45,22 @@ export function Spinner({ label }: { label: string }) {
   );
 }
 
-export function Failure({ text, id }: { text: string | null; id?: string }) {
+// A failure: the command's own text exactly as given, then what to do about it.
+export function Failure({ text, advice, id }: { text: string | null; advice?: string; id?: string }) {
   if (!text) return null;
   return (
-    <p id={id} role="alert" class="lv-failure mt-2 rounded-md border px-3 py-2 text-sm break-words">
-      {text}
-    </p>
+    <div id={id} role="alert" class="lv-failure mt-2 rounded-md border px-3 py-2 text-sm break-words">
+      <p data-part="reply" class="font-medium">{text}</p>
+      {advice && <p data-part="advice" class="mt-0.5">{advice}</p>}
+    </div>
+  );
+}
+
+// A state that is not a failure but needs the technician's attention.
+export function Notice({ id, children }: { id?: string; children: ComponentChildren }) {
+  return (
+    <div id={id} role="status" class="lv-notice mt-2 rounded-md border px-3 py-2 text-sm break-words">
+      {children}
+    </div>
   );
 }

@@ -37,7 +37,7 @@ export function IdentityBar({ info, error, busy }: { info: AppInfo | null; error
       </div>
       {error && (
         <div class="absolute top-14 left-5 z-10">
-          <Failure id="app-info-error" text={error} />
+          <Failure id="app-info-error" text={error} advice="Restart Lumenvale; if this stays, install it again." />
         </div>
       )}
     </header>

@@ -1,6 +1,7 @@
 import { useEffect, useRef } from 'preact/hooks';
 
-import { bitmapPixels, type LogoBitmap } from '../lib/raster';
+import type { LogoBitmap } from '../lib/raster';
+import { itemPixels } from '../lib/receipt_drawing';
 import type { Task } from './busy';
 import { Failure } from './busy';
 import { Button, Card } from './parts';
@@ -24,7 +25,7 @@ function LogoCanvas({ bitmap }: { bitmap: LogoBitmap | null }) {
     if (!context) return;
     context.fillStyle = '#fff';
     context.fillRect(0, 0, element.width, element.height);
-    context.putImageData(new ImageData(bitmapPixels(bitmap), bitmap.width, bitmap.rows), bitmap.marginDots, 0);
+    context.putImageData(new ImageData(itemPixels({ ...bitmap, height: bitmap.rows }), bitmap.width, bitmap.rows), bitmap.marginDots, 0);
   }, [bitmap]);
   return (
     <div class="lv-paper flex h-20 items-center justify-center overflow-hidden rounded-md border">
@@ -35,8 +36,9 @@ function LogoCanvas({ bitmap }: { bitmap: LogoBitmap | null }) {
   );
 }
 
-export function LogoCard({ url, onUrl, task, bitmap, onLoad, onInsert }: {
-  url: string; onUrl: (url: string) => void; task: Task; bitmap: LogoBitmap | null; onLoad: () => void; onInsert: () => void;
+export function LogoCard({ url, onUrl, task, bitmap, inserted, onLoad, onInsert, advice }: {
+  url: string; onUrl: (url: string) => void; task: Task; bitmap: LogoBitmap | null; inserted: boolean;
+  onLoad: () => void; onInsert: () => void; advice: string | undefined;
 }) {
   return (
     <Card id="logo" title="Receipt logo" busy={task.busy}>
@@ -50,10 +52,10 @@ export function LogoCard({ url, onUrl, task, bitmap, onLoad, onInsert }: {
       </form>
       <div class="relative mt-3"><LogoCanvas bitmap={bitmap} /></div>
       <div class="mt-3 flex items-center gap-2">
-        <Button id="insert-logo" onClick={onInsert} disabled={!bitmap}>Insert into receipt</Button>
+        <Button id="insert-logo" onClick={onInsert} disabled={!bitmap || inserted}>{inserted ? 'In the receipt' : 'Insert into receipt'}</Button>
         <span class="lv-muted text-xs">{bitmap ? `${bitmap.width} × ${bitmap.rows} dots, margin ${bitmap.marginDots}` : ''}</span>
       </div>
-      <Failure id="logo-error" text={task.error} />
+      <Failure id="logo-error" text={task.error} advice={advice} />
     </Card>
   );
 }

@@ -1,46 +1,66 @@
+import { emptyListNotice, missingPrinterNotice } from '../lib/advice';
+import { paperWidths } from '../lib/paper';
+import { classifyPrinter, type PrinterClass, previewPrinterId } from '../lib/printer_class';
 import type { PrinterInfo } from '../native';
 import type { Task } from './busy';
-import { Failure } from './busy';
+import { Failure, Notice } from './busy';
 import { Button, Card } from './parts';
 
-export function PrintersCard({ printers, task, selected, onSelect, widthMm, onWidth, onRefresh }: {
-  printers: PrinterInfo[] | null; task: Task; selected: string | null; onSelect: (id: string) => void;
-  widthMm: number; onWidth: (mm: number) => void; onRefresh: () => void;
+const classNames: Record<PrinterClass, string> = {
+  preview: 'on screen',
+  receipt: 'receipt',
+  virtual_document: 'to file',
+  standard: 'document',
+};
+
+export function PrintersCard({ printers, task, selected, platform, onSelect, widthMm, onWidth, onRefresh }: {
+  printers: PrinterInfo[] | null; task: Task; selected: string | null; platform: string | null;
+  onSelect: (id: string) => void; widthMm: number; onWidth: (mm: number) => void; onRefresh: () => void;
 }) {
+  const installed = printers?.filter((p) => p.id !== previewPrinterId) ?? null;
+  const missing = printers !== null && selected !== null && !printers.some((p) => p.id === selected) ? selected : null;
   return (
     <Card id="printers" title="Printers" busy={task.busy}
       actions={<Button id="refresh-printers" onClick={onRefresh} disabled={task.busy}>Refresh</Button>}>
-      <div role="radiogroup" aria-label="Printer" class="lv-scroll-thin h-[7.25rem] overflow-y-auto rounded-md border lv-inset">
+      <div role="radiogroup" aria-label="Printer" class="lv-scroll-thin h-[8.5rem] overflow-y-auto rounded-md border lv-inset">
         {printers === null &&
           [0, 1, 2, 3].map((i) => (
-            <div key={i} class="flex h-7 items-center px-3">
+            <div key={i} class="flex h-8 items-center px-3">
               <span class="lv-skeleton inline-block h-3 w-40 rounded" />
             </div>
           ))}
-        {printers !== null && printers.length === 0 && (
-          <p class="lv-muted px-3 py-2 text-sm">No printers are installed.</p>
+        {missing !== null && (
+          <label class="lv-row flex h-8 items-center gap-2.5 px-3 text-sm" data-missing="true">
+            <input type="radio" name="printer" value={missing} checked disabled />
+            <span class="truncate line-through">{missing}</span>
+            <span class="lv-danger-text ml-auto shrink-0 text-xs font-medium">missing</span>
+          </label>
         )}
         {printers?.map((p) => (
-          <label key={p.id} class="lv-row flex h-7 cursor-pointer items-center gap-2.5 px-3 text-sm">
-            <input type="radio" name="printer" value={p.id} checked={selected === p.id}
-              onChange={() => onSelect(p.id)} class="accent-[var(--lv-primary)]" />
+          <label key={p.id} class="lv-row flex h-8 cursor-pointer items-center gap-2.5 px-3 text-sm">
+            <input type="radio" name="printer" value={p.id} checked={selected === p.id} onChange={() => onSelect(p.id)} />
             <span class="truncate">{p.display_name}</span>
-            <span class="lv-muted ml-auto shrink-0 text-xs">{p.width_mm !== null ? `${p.width_mm} mm` : ''}</span>
+            <span class="lv-muted ml-auto shrink-0 text-xs">
+              {classNames[classifyPrinter(p.id)]}{p.width_mm !== null ? ` · ${p.width_mm} mm` : ''}
+            </span>
           </label>
         ))}
       </div>
+      {installed !== null && installed.length === 0 && <Notice id="printers-empty">{emptyListNotice(platform)}</Notice>}
+      {missing !== null && <Notice id="printer-missing">{missingPrinterNotice(missing, platform)}</Notice>}
       <div class="mt-3 flex items-center gap-2 text-sm">
-        <label for="paper-width" class="lv-muted">Paper width</label>
-        <span class="relative">
-          <select id="paper-width" value={String(widthMm)} onChange={(e) => onWidth(Number((e.target as HTMLSelectElement).value))}
-            class="lv-input h-8 appearance-none rounded-md border pr-7 pl-2">
-            <option value="80">80 mm</option>
-            <option value="58">58 mm</option>
-          </select>
-          <span aria-hidden="true" class="lv-muted pointer-events-none absolute top-1.5 right-2 text-xs">▼</span>
-        </span>
+        <span id="paper-width-label" class="lv-muted">Paper width</span>
+        <div role="radiogroup" aria-labelledby="paper-width-label" id="paper-width" class="lv-segmented flex rounded-md border p-0.5 text-xs">
+          {paperWidths.map((mm) => (
+            <button key={mm} type="button" role="radio" aria-checked={widthMm === mm} data-width={mm}
+              class={`rounded px-2.5 py-1 font-medium ${widthMm === mm ? 'lv-segment-on' : 'lv-muted'}`}
+              onClick={() => onWidth(mm)}>
+              {mm} mm
+            </button>
+          ))}
+        </div>
       </div>
-      <Failure id="printers-error" text={task.error} />
+      <Failure id="printers-error" text={task.error} advice="Press Refresh; if it keeps failing, restart Lumenvale." />
     </Card>
   );
 }

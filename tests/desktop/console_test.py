@@ -1,0 +1,502 @@
+"""The technician console in the real app window under Xvfb, through WebKitWebDriver: what it
+says when printers are missing, the print service is down or a queue is dead, how its controls
+follow the chosen theme, what fits at the smallest window size, and the receipt as it will print.
+   /usr/bin/python3 console_test.py --app <lumenvale> --web <web folder> --out <folder for screenshots>"""
+import argparse
+import base64
+import io
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+from PIL import Image
+
+from webdriver import APP_ORIGIN, AppSession, Display, LogoServer, PrivateCups, ReceiptPrinter, free_port, wait_for
+
+OPTIONS = None
+
+LIVE = "Receipt_Live"
+DEAD = "Receipt_Dead"
+GONE = "Receipt_Gone"
+
+
+class RestartableCups(PrivateCups):
+    """The private scheduler, stopped and started again on the same address and folders."""
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(10)
+
+    def start(self):
+        conf = os.path.join(self.root, "conf")
+        self.process = subprocess.Popen(["/usr/sbin/cupsd", "-f", "-c", os.path.join(conf, "cupsd.conf"),
+                                         "-s", os.path.join(conf, "cups-files.conf")],
+                                        stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT)
+        wait_for(self._accepts, 20, "cupsd")
+
+    def add_queue(self, queue, port):
+        subprocess.run(["lpadmin", "-h", self.server, "-p", queue, "-v", f"socket://127.0.0.1:{port}/?snmp=false",
+                        "-m", "raw", "-E"], check=True, timeout=60, capture_output=True)
+
+    def remove_queue(self, queue):
+        subprocess.run(["lpadmin", "-h", self.server, "-x", queue], check=True, timeout=60, capture_output=True)
+
+
+def png_bytes(width, height):
+    image = Image.new("L", (width, height), 255)
+    for x in range(width // 4, width * 3 // 4):
+        for y in range(height // 4, height * 3 // 4):
+            image.putpixel((x, y), 0)
+    out = io.BytesIO()
+    image.save(out, format="PNG")
+    return out.getvalue()
+
+
+class Page:
+    """The console's page in one app session."""
+
+    def __init__(self, app):
+        self.app = app
+
+    def open(self):
+        self.app.navigate(APP_ORIGIN + "/")
+        wait_for(lambda: self.app.execute("return !!document.querySelector('#app-info [data-key=platform]')"
+                                          " && document.querySelector('#app-info [data-key=platform]').textContent"),
+                 15, "the app identity on the page")
+        wait_for(lambda: self.app.execute("return !document.querySelector('#printers .lv-skeleton')"), 30,
+                 "the printer list")
+
+    def element(self, selector):
+        found = self.app.command("POST", "/element", {"using": "css selector", "value": selector})
+        return list(found.values())[0]
+
+    def click(self, selector):
+        self.app.command("POST", f"/element/{self.element(selector)}/click", {})
+
+    def type_into(self, selector, text):
+        element = self.element(selector)
+        self.app.command("POST", f"/element/{element}/clear", {})
+        # Line ends are typed with the Enter key.
+        self.app.command("POST", f"/element/{element}/value", {"text": text.replace("\n", "\ue007")})
+
+    def text_of(self, selector):
+        return self.app.execute("const e = document.querySelector(arguments[0]); return e ? e.textContent : null",
+                                selector)
+
+    def exists(self, selector):
+        return self.app.execute("return !!document.querySelector(arguments[0])", selector)
+
+    def disabled(self, selector):
+        return self.app.execute("return document.querySelector(arguments[0]).disabled", selector)
+
+    def receipt_text(self):
+        return self.app.execute("return document.getElementById('receipt-text').value")
+
+    def refresh(self):
+        self.click("#refresh-printers")
+        wait_for(lambda: self.app.execute("return document.getElementById('printers').getAttribute('aria-busy')")
+                 == "false", 60, "the printer list")
+
+    def choose(self, printer):
+        radio = f"#printers input[value='{printer}']:not([disabled])"
+        wait_for(lambda: self.exists(radio), 15, f"{printer} in the list")
+        self.click(radio)
+
+    def print_receipt(self):
+        self.click("#print-receipt")
+        wait_for(lambda: self.exists("#print-error") or (self.text_of("#print-result") or "") != "", 60,
+                 "the print's outcome")
+
+    def resize(self, width, height):
+        self.app.command("POST", "/window/rect", {"width": width, "height": height})
+        wait_for(lambda: self.app.execute("return [innerWidth, innerHeight]") == [width, height], 10,
+                 f"the window at {width} x {height}")
+
+    def theme(self, mode):
+        self.click(f"#theme-switch [data-mode={mode}]")
+        wait_for(lambda: self.app.execute("return document.documentElement.dataset.themeMode") == mode, 5,
+                 f"the {mode} theme")
+
+    def settle(self):
+        self.app.execute_async("const done = arguments[0];"
+                               "requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 300)))")
+
+    def looks_of(self, selector):
+        """What the window shows of the element, in grey levels: its middle, and how far its
+        lightest and its darkest pixel stand out from the background just left of it."""
+        x, y, width, height = self.app.execute(
+            "const r = document.querySelector(arguments[0]).getBoundingClientRect();"
+            "return [r.x, r.y, r.width, r.height].map(Math.round);", selector)
+        png = base64.b64decode(self.app.command("GET", "/screenshot"))
+        image = Image.open(io.BytesIO(png)).convert("L")
+        background = image.getpixel((x - 3, y + height // 2))
+        box = image.crop((x, y, x + width, y + height))
+        lightest, darkest = max(box.getdata()), min(box.getdata())
+        return box.getpixel((width // 2, height // 2)), lightest - background, background - darkest
+
+    def screenshot(self, name):
+        self.settle()
+        self.app.screenshot(os.path.join(OPTIONS.out, name))
+
+
+# How the receipt text fits its box: the widest text line (marker lines print as codes, not
+# text) measured in the box's own font against the room beside the padding and the scroll bar.
+FIT = """
+const t = document.getElementById('receipt-text');
+const style = getComputedStyle(t);
+const lines = t.value.split('\\n').filter((l) => !l.trim().startsWith('[[LV_ESC_POS_'));
+const longest = lines.reduce((a, b) => (b.length > a.length ? b : a), '');
+const probe = document.createElement('span');
+probe.style.font = style.font;
+probe.style.whiteSpace = 'pre';
+probe.textContent = longest;
+document.body.appendChild(probe);
+const lineWidth = probe.getBoundingClientRect().width;
+probe.remove();
+return { longest: longest.length, lineWidth,
+  room: t.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight),
+  tall: t.scrollHeight <= t.clientHeight, font: parseFloat(style.fontSize),
+  page: [document.body.scrollWidth <= innerWidth, document.body.scrollHeight <= innerHeight] };
+"""
+
+
+def ticket_of(receipt):
+    found = re.search(r"\[\[LV_ESC_POS_CODE128:(TEST-\d{4})\]\]", receipt)
+    return found.group(1) if found else None
+
+
+class Printing(unittest.TestCase):
+    """A private CUPS with a live and a dead raw queue; the console's saved printer is one that
+    no longer exists. The steps run in order over one app session."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.display = Display()
+        cls.data_home = tempfile.mkdtemp(prefix="lv-data-")
+        stores = os.path.join(cls.data_home, "com.lumenvale.pos", "stores")
+        os.makedirs(stores)
+        with open(os.path.join(stores, "console.json"), "w") as f:
+            json.dump({"printerId": GONE, "widthMm": 80, "logoUrl": ""}, f)
+        cls.printer = ReceiptPrinter()
+        cls.logos = [LogoServer(png_bytes(64, 32)), LogoServer(png_bytes(96, 48), delay=3)]
+        cls.cups = cls.app = None
+        try:
+            cls.cups = RestartableCups(LIVE, cls.printer.port)
+            cls.cups.add_queue(DEAD, free_port())  # nobody listens there: CUPS keeps the job and retries
+            cls.app = AppSession(OPTIONS.app, cls.display, cls.data_home, {"CUPS_SERVER": cls.cups.server})
+            cls.page = Page(cls.app)
+            cls.page.open()
+        except BaseException:
+            cls.tearDownClass()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        for resource in [cls.app, cls.cups, *cls.logos, cls.printer, cls.display]:
+            if resource is not None:
+                resource.close()
+        shutil.rmtree(cls.data_home, ignore_errors=True)
+
+    def test_1_a_saved_printer_that_is_gone_is_named_missing(self):
+        page = self.page
+        wait_for(lambda: page.exists("#printer-missing"), 15, "the missing printer's notice")
+        self.assertIn(f'The saved printer "{GONE}" is missing', page.text_of("#printer-missing"))
+        self.assertIn("CUPS", page.text_of("#printer-missing"))
+        self.assertTrue(page.exists(f"#printers [data-missing=true] input[value='{GONE}']:checked"))
+        self.assertTrue(page.disabled("#print-receipt"))
+        self.assertTrue(page.disabled("#print-document"))
+        self.assertIn("missing", page.text_of("#print-hint"))
+        self.assertNotIn("Choose a printer first", page.text_of("#receipt"))
+
+    def test_2_a_print_is_handed_over_with_its_own_ticket_and_time(self):
+        page = self.page
+        page.choose(LIVE)
+        self.assertFalse(page.exists("#printer-missing"))
+        # A receipt printer takes receipts only.
+        self.assertFalse(page.disabled("#print-receipt"))
+        self.assertTrue(page.disabled("#print-document"))
+        self.assertEqual(ticket_of(page.receipt_text()), "TEST-0001")
+        # The page's clock stands at a time of our choosing from now on: the receipt must carry
+        # the time it is printed, not the time the page was loaded.
+        page.app.execute("const Real = Date; window.Date = class extends Real {"
+                         "  constructor(...a) { if (a.length) super(...a); else super(2030, 0, 2, 3, 4); } };")
+        page.print_receipt()
+        self.assertEqual(page.text_of("#print-result"),
+                         f"Handed to CUPS as lp:{LIVE}; that is not yet printed. If no paper comes out, "
+                         "look at the queue with lpstat -o and lpstat -p.")
+        wait_for(lambda: len(self.printer.jobs) == 1, 30, "the job at the printer")
+        job = self.printer.jobs[0]
+        self.assertIn(b"{BTEST-0001", job)
+        self.assertRegex(job, rb"Printed +2030-01-02 03:04\r\n")
+        # The next ticket is ready for the next print.
+        wait_for(lambda: ticket_of(page.receipt_text()) == "TEST-0002", 5, "the next ticket number")
+        page.screenshot("console-printed-light-1366.png")
+        page.app.execute("window.Date = Object.getPrototypeOf(window.Date);")
+
+    def test_3_a_dead_queue_is_handed_over_not_printed(self):
+        page = self.page
+        page.choose(DEAD)
+        page.print_receipt()
+        self.assertEqual(page.text_of("#print-result"),
+                         f"Handed to CUPS as lp:{DEAD}; that is not yet printed. If no paper comes out, "
+                         "look at the queue with lpstat -o and lpstat -p.")
+        self.assertFalse(page.exists("#print-error"))
+
+    def test_4_with_cups_stopped_the_failure_is_explained_and_clears_once_fixed(self):
+        page = self.page
+        page.choose(LIVE)
+        ticket = ticket_of(page.receipt_text())
+        self.assertEqual(ticket, "TEST-0003")
+        self.cups.stop()
+        try:
+            page.print_receipt()
+            reply = page.text_of("#print-error [data-part=reply]")
+            self.assertTrue(reply.startswith("Print handoff failed: "), reply)
+            self.assertEqual(page.text_of("#print-error [data-part=advice]"),
+                             "The receipt did not reach CUPS: check that CUPS is running (systemctl status cups) "
+                             "and that lpstat -e lists the printer, then print again.")
+            self.assertEqual(page.text_of("#print-result"), "")
+            page.screenshot("console-print-failed-light-1366.png")
+            # A failed print uses up no ticket.
+            self.assertEqual(ticket_of(page.receipt_text()), ticket)
+
+            # The list with CUPS down: only the preview, and a notice that says what to check;
+            # the chosen printer is named missing.
+            page.refresh()
+            self.assertEqual(page.app.execute("return [...document.querySelectorAll('#printers input:not([disabled])')]"
+                                              ".map(i => i.value)"), ["preview-pdf"])
+            notice = page.text_of("#printers-empty")
+            self.assertIn("No printers were found", notice)
+            self.assertIn("CUPS is not answering", notice)
+            self.assertIn("lpstat -e", notice)
+            self.assertTrue(page.exists("#printer-missing"))
+            self.assertFalse(page.exists("#print-error"))
+            page.screenshot("console-cups-down-light-1366.png")
+        finally:
+            self.cups.start()
+        page.refresh()
+        self.assertFalse(page.exists("#printers-empty"))
+        self.assertFalse(page.exists("#printer-missing"))
+        page.print_receipt()
+        self.assertTrue(page.text_of("#print-result").startswith(f"Handed to CUPS as lp:{LIVE}"))
+        wait_for(lambda: len(self.printer.jobs) == 2, 30, "the second job at the printer")
+        self.assertIn(b"{B" + ticket.encode(), self.printer.jobs[1])
+
+    def test_5_a_new_logo_replaces_the_old_one_in_the_receipt_too(self):
+        page = self.page
+        first, second = (server.url for server in self.logos)
+        raster = lambda url: page.app.invoke("lv_rasterize_receipt_logo", {"url": url})[1]
+        first_line = lambda: page.receipt_text().split("\n")[0]
+        page.type_into("#logo-url", first)
+        page.click("#load-logo")
+        wait_for(lambda: not page.disabled("#insert-logo"), 30, "the first logo")
+        page.click("#insert-logo")
+        logo = raster(first)
+        self.assertEqual(first_line(), f"[[LV_ESC_POS_BYTES_HEX:{logo}]]")
+        # The drawing carries the logo's dots at the top, where its margin puts them.
+        dots = bytes.fromhex(logo)
+        margin, row_bytes, rows = dots[2] | dots[3] << 8, dots[8] | dots[9] << 8, dots[10] | dots[11] << 8
+        expected = "".join("0" * margin + "".join(format(b, "08b") for b in dots[12 + y * row_bytes:12 + (y + 1) * row_bytes])
+                           + "0" * (576 - margin - row_bytes * 8) for y in range(rows))
+        painted = lambda: page.app.execute(
+            "const [rows] = arguments; const c = document.getElementById('receipt-drawing');"
+            "const d = c.getContext('2d').getImageData(0, 0, c.width, rows).data; const bits = [];"
+            "for (let i = 0; i < d.length; i += 4) bits.push(d[i] < 128 ? 1 : 0);"
+            "return [c.width, bits.join('')];", rows)
+        # The canvas is painted after the text changed.
+        try:
+            wait_for(lambda: painted() == [576, expected], 10, "the logo on the drawn receipt")
+        except TimeoutError:
+            self.assertEqual(painted(), [576, expected])
+        self.assertIn("1", expected)
+
+        # The second logo is slow: the first leaves the receipt at once, not when the second arrives.
+        second_logo = raster(second)
+        page.type_into("#logo-url", second)
+        page.click("#load-logo")
+        wait_for(lambda: not first_line().startswith("[[LV_ESC_POS_BYTES_HEX:"), 1.5, "the old logo to go")
+        self.assertEqual(page.app.execute("return document.getElementById('logo').getAttribute('aria-busy')"), "true")
+        # It was in the receipt, so the new one takes its place.
+        wait_for(lambda: first_line() == f"[[LV_ESC_POS_BYTES_HEX:{second_logo}]]", 30, "the second logo")
+
+        dead = f"http://127.0.0.1:{free_port()}/none.png"
+        page.type_into("#logo-url", dead)
+        page.click("#load-logo")
+        wait_for(lambda: page.exists("#logo-error"), 40, "the logo failure")
+        status, message = page.app.invoke("lv_rasterize_receipt_logo", {"url": dead})
+        self.assertEqual(status, "rejected")
+        self.assertEqual(page.text_of("#logo-error [data-part=reply]"), message)
+        self.assertIn("did not answer", page.text_of("#logo-error [data-part=advice]"))
+        self.assertFalse(first_line().startswith("[[LV_ESC_POS_BYTES_HEX:"))
+
+        # Loading again clears the old failure.
+        page.type_into("#logo-url", first)
+        page.click("#load-logo")
+        wait_for(lambda: not page.exists("#logo-error"), 5, "the old failure to go")
+        wait_for(lambda: not page.disabled("#insert-logo"), 30, "the first logo again")
+
+    def test_6_the_sample_does_not_replace_the_technicians_text_unannounced(self):
+        page = self.page
+        page.type_into("#receipt-text", "My own receipt\n[[LV_ESC_POS_QR:https://shop.example/x]]")
+        self.assertEqual(page.text_of("#load-sample"), "Load sample receipt")
+        page.click("#load-sample")
+        wait_for(lambda: "TEST RECEIPT" in page.receipt_text(), 5, "the sample receipt")
+        self.assertIn("Your own receipt text was replaced by the sample.", page.text_of("#sample-note"))
+        page.click("#undo-sample")
+        wait_for(lambda: page.receipt_text() == "My own receipt\n[[LV_ESC_POS_QR:https://shop.example/x]]", 5,
+                 "the technician's text back")
+        self.assertFalse(page.exists("#sample-note"))
+        # The document version of the text, in plain words.
+        page.click("#view-document")
+        self.assertEqual(page.text_of("#receipt-document"), "My own receiptQR: https://shop.example/x")
+        page.click("#view-receipt")
+
+    def test_7_the_drawn_qr_code_reads_back_as_its_payload(self):
+        page = self.page
+        payload = "https://shop.example/r/Drawn-In-The-Window"
+        page.type_into("#receipt-text", f"Hello\n[[LV_ESC_POS_QR:{payload}]]\nBye")
+        reader = ("const { default: jsQR } = await import(process.argv[1]);"
+                  "const chunks = []; for await (const c of process.stdin) chunks.push(c);"
+                  "const rgba = new Uint8ClampedArray(Buffer.concat(chunks));"
+                  "const read = jsQR(rgba, Number(process.argv[2]), Number(process.argv[3]));"
+                  "process.stdout.write(read ? read.data : '');")
+        jsqr = "file://" + os.path.abspath(os.path.join(OPTIONS.web, "node_modules", "jsqr", "dist", "jsQR.js"))
+
+        def read_back():
+            """The canvas as the web view painted it, read by a QR reader outside the page."""
+            data = page.app.execute("return document.getElementById('receipt-drawing').toDataURL('image/png')")
+            image = Image.open(io.BytesIO(base64.b64decode(data.split(",", 1)[1]))).convert("RGBA")
+            self.assertEqual(image.width, 576)
+            run = subprocess.run(["node", "--input-type=module", "-e", reader, jsqr, str(image.width), str(image.height)],
+                                 input=image.tobytes(), capture_output=True, timeout=60)
+            self.assertEqual(run.stderr, b"")
+            return run.stdout.decode()
+
+        # The canvas is painted after the text changed.
+        try:
+            wait_for(lambda: read_back() == payload, 15, "the QR code on the drawn receipt")
+        except TimeoutError:
+            self.assertEqual(read_back(), payload)
+
+    def test_8_no_queue_at_all_is_explained(self):
+        page = self.page
+        self.cups.remove_queue(LIVE)
+        self.cups.remove_queue(DEAD)
+        page.refresh()
+        self.assertIn("Either no printer is installed or CUPS is not answering", page.text_of("#printers-empty"))
+        # The preview shows the document version, so both buttons work there.
+        page.choose("preview-pdf")
+        self.assertEqual([page.disabled("#print-receipt"), page.disabled("#print-document")], [False, False])
+        self.assertEqual(page.text_of("#print-hint"), "The preview opens the document version on screen.")
+        page.screenshot("console-no-printers-light-1366.png")
+
+
+class Window(unittest.TestCase):
+    """Theme, layout and dropped files, in an app without printers."""
+
+    def start(self, extra_env=None):
+        display = Display()
+        self.addCleanup(display.close)
+        data_home = tempfile.mkdtemp(prefix="lv-data-")
+        self.addCleanup(shutil.rmtree, data_home, True)
+        app = AppSession(OPTIONS.app, display, data_home, {"CUPS_SERVER": f"127.0.0.1:{free_port()}", **(extra_env or {})})
+        self.addCleanup(app.close)
+        page = Page(app)
+        page.open()
+        return page
+
+    def check_controls_follow(self, page, mode):
+        page.theme(mode)
+        page.settle()
+        # An unchosen radio: filled in the theme's field colour, with a ring that shows on the
+        # card (the system's theme gave black on near-black, or white on white).
+        middle, lighter, darker = page.looks_of("#printers input[value='preview-pdf']")
+        if mode == "dark":
+            self.assertLess(middle, 110)
+            self.assertGreater(lighter, 30)
+        else:
+            self.assertGreater(middle, 200)
+            self.assertGreater(darker, 30)
+        schemes = page.app.execute(
+            "return ['#printers input[type=radio]', '#receipt-text', '#logo-url', 'html']"
+            ".map(s => getComputedStyle(document.querySelector(s)).colorScheme)")
+        self.assertEqual(schemes, [mode] * 4)
+
+    def test_controls_follow_the_chosen_theme_not_the_system(self):
+        for system, chosen in [("Adwaita", "dark"), ("Adwaita:dark", "light")]:
+            with self.subTest(system=system, chosen=chosen):
+                page = self.start({"GTK_THEME": system})
+                self.check_controls_follow(page, chosen)
+                # The paper width is chosen in the page, not in a menu the system draws.
+                self.assertFalse(page.exists("select"))
+                page.click("#paper-width [data-width='58']")
+                self.assertEqual(page.app.execute(
+                    "return document.getElementById('receipt-drawing').dataset.widthDots"), "384")
+                page.screenshot(f"console-58mm-{chosen}.png")
+                page.click("#paper-width [data-width='80']")
+
+    def test_every_receipt_line_is_visible_at_the_smallest_size_and_screenshots(self):
+        page = self.start()
+        for width, height in [(1366, 820), (1024, 640)]:
+            page.resize(width, height)
+            for mode in ["light", "dark"]:
+                with self.subTest(size=f"{width}x{height}", theme=mode):
+                    page.theme(mode)
+                    page.settle()
+                    fit = page.app.execute(FIT)
+                    # The widest line that prints as text is a whole line of 80 mm paper.
+                    self.assertEqual(fit["longest"], 48, fit)
+                    self.assertLessEqual(fit["lineWidth"], fit["room"], fit)
+                    self.assertTrue(fit["tall"], fit)
+                    self.assertGreaterEqual(fit["font"], 12, fit)
+                    self.assertEqual(fit["page"], [True, True], fit)
+                    page.screenshot(f"console-{mode}-{width}x{height}.png")
+                    page.click("#view-document")
+                    page.screenshot(f"console-document-{mode}-{width}x{height}.png")
+                    document_font = page.app.execute(
+                        "return parseFloat(getComputedStyle(document.querySelector('#receipt-document pre')).fontSize)")
+                    self.assertGreaterEqual(document_font, 12)
+                    page.click("#view-receipt")
+        page.theme("system")
+
+    def test_dropped_files_are_named_and_nothing_else_happens(self):
+        page = self.start()
+        text = page.receipt_text()
+        emit = ("const [event, payload, done] = arguments;"
+                "window.lumenvaleEvents.emit(event, payload).then(() => setTimeout(() => done(true), 100),"
+                "  e => done(String(e)));")
+        where = {"x": 400, "y": 300}
+        self.assertTrue(page.app.execute_async(emit, "drag-enter", {"paths": ["/home/till/logo.png"], "position": where}))
+        self.assertEqual(page.text_of("#drop-note"), "Files dropped here are not opened.")
+        self.assertTrue(page.app.execute_async(emit, "drag-leave", {"paths": [], "position": where}))
+        self.assertFalse(page.exists("#drop-note"))
+        page.app.execute_async(emit, "drag-enter", {"paths": ["/home/till/logo.png"], "position": where})
+        page.app.execute_async(emit, "drag-over", {"paths": ["/home/till/logo.png"], "position": where})
+        page.app.execute_async(emit, "drag-drop",
+                               {"paths": ["/home/till/logo.png", "/home/till/menu card.pdf"], "position": where})
+        self.assertEqual(page.text_of("#drop-note span"),
+                         "Dropped 2 files on the window: logo.png, menu card.pdf. The console does not open dropped files.")
+        self.assertEqual(page.receipt_text(), text)
+        self.assertEqual(page.app.command("GET", "/url"), APP_ORIGIN + "/")
+        page.click("#drop-note-close")
+        self.assertFalse(page.exists("#drop-note"))
+
+
+def main():
+    global OPTIONS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--app", required=True)
+    parser.add_argument("--web", required=True, help="the front end's folder, with its installed packages")
+    parser.add_argument("--out", required=True)
+    OPTIONS, rest = parser.parse_known_args()
+    os.makedirs(OPTIONS.out, exist_ok=True)
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
