@@ -7,7 +7,12 @@ target_compile_options(lv_warnings INTERFACE
   # Designated initializers leave defaulted members out on purpose.
   -Wno-missing-field-initializers)
 
-if(LV_SANITIZE)
+# The fuzz build instruments every source for libFuzzer's coverage and runs under both sanitizers;
+# an undefined behaviour ends the run, so the fuzzer reports it as a crash.
+if(LV_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+elseif(LV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()

@@ -70,6 +70,9 @@ bool nests_within(std::string_view text, std::size_t max_depth) {
 Result<Json> parse_json(std::string_view text, std::size_t max_depth) {
   if (!nests_within(text, max_depth))
     return fail("JSON nested deeper than " + std::to_string(max_depth) + " levels is refused");
+  // The parser takes a NUL byte for the end of the text and would ignore whatever follows it. No
+  // JSON text holds one (a string escapes it), so a text with one is refused whole.
+  if (text.find('\0') != std::string_view::npos) return fail("not valid JSON");
   Json value = Json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (value.is_discarded()) return fail("not valid JSON");
   return value;

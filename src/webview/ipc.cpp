@@ -9,8 +9,9 @@ Result<IpcRequest> parse_request(std::string_view message) {
   if (!nests_within(message, max_json_depth + 1))
     return fail("the arguments of a call may nest arrays and objects at most " + std::to_string(max_json_depth) +
                 " levels deep");
-  Json value = Json::parse(message, nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded() || !value.is_object()) return fail("a call must be one JSON object");
+  auto parsed = parse_json(message, max_json_depth + 1);
+  if (!parsed || !parsed->is_object()) return fail("a call must be one JSON object");
+  Json& value = *parsed;
   const auto cmd = value.find("cmd");
   if (cmd == value.end() || !cmd->is_string()) return fail("a call must name its command in \"cmd\"");
   IpcRequest request{.command = cmd->get<std::string>(), .args = Json::object()};

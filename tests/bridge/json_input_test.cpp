@@ -31,6 +31,19 @@ TEST(ParseJson, RefusesWhatIsDeeperThanTheBoundOrNotJson) {
   EXPECT_EQ(parse_json(R"({"a":[1,{"b":null}]})")->dump(), R"({"a":[1,{"b":null}]})");
 }
 
+// The JSON library stops reading at a NUL byte: without the check, the text before it was taken
+// for the whole (found by the fuzzer with a call followed by NULs and junk).
+TEST(ParseJson, RefusesATextWithANulByteWhereverItIs) {
+  using namespace std::string_literals;
+  for (const std::string& text : {"{}\0junk"s, "{\"a\":1}\0"s, "\0{}"s, "[1,\0 2]"s, "\"a\0b\""s}) {
+    const auto parsed = parse_json(text);
+    ASSERT_FALSE(parsed) << testing::PrintToString(text);
+    EXPECT_EQ(parsed.error().text, "not valid JSON");
+  }
+  // An escaped NUL is a character of a string like any other.
+  EXPECT_EQ(parse_json(R"({"a":"\u0000"})")->at("a").get<std::string>(), "\0"s);
+}
+
 TEST(QuotePrefix, ShowsTheStartOfAValueOnWholeCharacters) {
   EXPECT_EQ(quote_prefix("short"), "short");
   EXPECT_EQ(quote_prefix(std::string(48, 'a')), std::string(48, 'a'));

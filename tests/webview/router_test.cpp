@@ -145,6 +145,10 @@ TEST(Ipc, ParseRequest) {
 
   for (const char* bad : {"", "[]", "{", R"({"args":{}})", R"({"cmd":5})", R"({"cmd":"x","args":[1]})"})
     EXPECT_FALSE(parse_request(bad)) << bad;
+  // A call followed by a NUL byte and more is not one JSON object (the JSON library alone would
+  // stop reading at the NUL and take the call).
+  using namespace std::string_literals;
+  EXPECT_FALSE(parse_request("{\"cmd\":\"lv_app_info\"}\0{\"cmd\":\"x\"}"s));
 }
 
 TEST(Ipc, EncodeReply) {
