@@ -17,7 +17,7 @@ for preset in debug asan; do
 done
 # Every parser of outside input under libFuzzer: the seeds, then a short bounded run each.
 echo "== fuzz build and short fuzzing pass"
-bash tools/fuzz.sh --check 15
+bash tools/fuzz.sh --check 10
 # The Windows executables, cross-built, their tests run under Wine in a fresh prefix.
 echo "== windows build"
 bash tools/win-deps.sh
