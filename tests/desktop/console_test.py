@@ -71,23 +71,6 @@ class Page:
         wait_for(lambda: self.app.execute("return !document.querySelector('#printers .lv-skeleton')"), 30,
                  "the printer list")
 
-    def element(self, selector):
-        found = self.app.command("POST", "/element", {"using": "css selector", "value": selector})
-        return list(found.values())[0]
-
-    def click(self, selector):
-        self.app.command("POST", f"/element/{self.element(selector)}/click", {})
-
-    def type_into(self, selector, text):
-        element = self.element(selector)
-        self.app.command("POST", f"/element/{element}/clear", {})
-        # Line ends are typed with the Enter key.
-        self.app.command("POST", f"/element/{element}/value", {"text": text.replace("\n", "\ue007")})
-
-    def text_of(self, selector):
-        return self.app.execute("const e = document.querySelector(arguments[0]); return e ? e.textContent : null",
-                                selector)
-
     def exists(self, selector):
         return self.app.execute("return !!document.querySelector(arguments[0])", selector)
 
@@ -98,18 +81,18 @@ class Page:
         return self.app.execute("return document.getElementById('receipt-text').value")
 
     def refresh(self):
-        self.click("#refresh-printers")
+        self.app.click("#refresh-printers")
         wait_for(lambda: self.app.execute("return document.getElementById('printers').getAttribute('aria-busy')")
                  == "false", 60, "the printer list")
 
     def choose(self, printer):
         radio = f"#printers input[value='{printer}']:not([disabled])"
         wait_for(lambda: self.exists(radio), 15, f"{printer} in the list")
-        self.click(radio)
+        self.app.click(radio)
 
     def print_receipt(self):
-        self.click("#print-receipt")
-        wait_for(lambda: self.exists("#print-error") or (self.text_of("#print-result") or "") != "", 60,
+        self.app.click("#print-receipt")
+        wait_for(lambda: self.exists("#print-error") or (self.app.text_of("#print-result") or "") != "", 60,
                  "the print's outcome")
 
     def resize(self, width, height):
@@ -118,7 +101,7 @@ class Page:
                  f"the window at {width} x {height}")
 
     def theme(self, mode):
-        self.click(f"#theme-switch [data-mode={mode}]")
+        self.app.click(f"#theme-switch [data-mode={mode}]")
         wait_for(lambda: self.app.execute("return document.documentElement.dataset.themeMode") == mode, 5,
                  f"the {mode} theme")
 
@@ -205,13 +188,13 @@ class Printing(unittest.TestCase):
     def test_1_a_saved_printer_that_is_gone_is_named_missing(self):
         page = self.page
         wait_for(lambda: page.exists("#printer-missing"), 15, "the missing printer's notice")
-        self.assertIn(f'The saved printer "{GONE}" is missing', page.text_of("#printer-missing"))
-        self.assertIn("CUPS", page.text_of("#printer-missing"))
+        self.assertIn(f'The saved printer "{GONE}" is missing', page.app.text_of("#printer-missing"))
+        self.assertIn("CUPS", page.app.text_of("#printer-missing"))
         self.assertTrue(page.exists(f"#printers [data-missing=true] input[value='{GONE}']:checked"))
         self.assertTrue(page.disabled("#print-receipt"))
         self.assertTrue(page.disabled("#print-document"))
-        self.assertIn("missing", page.text_of("#print-hint"))
-        self.assertNotIn("Choose a printer first", page.text_of("#receipt"))
+        self.assertIn("missing", page.app.text_of("#print-hint"))
+        self.assertNotIn("Choose a printer first", page.app.text_of("#receipt"))
 
     def test_2_a_print_is_handed_over_with_its_own_ticket_and_time(self):
         page = self.page
@@ -226,7 +209,7 @@ class Printing(unittest.TestCase):
         page.app.execute("const Real = Date; window.Date = class extends Real {"
                          "  constructor(...a) { if (a.length) super(...a); else super(2030, 0, 2, 3, 4); } };")
         page.print_receipt()
-        self.assertEqual(page.text_of("#print-result"),
+        self.assertEqual(page.app.text_of("#print-result"),
                          f"Handed to CUPS as lp:{LIVE}; that is not yet printed. If no paper comes out, "
                          "look at the queue with lpstat -o and lpstat -p.")
         wait_for(lambda: len(self.printer.jobs) == 1, 30, "the job at the printer")
@@ -242,7 +225,7 @@ class Printing(unittest.TestCase):
         page = self.page
         page.choose(DEAD)
         page.print_receipt()
-        self.assertEqual(page.text_of("#print-result"),
+        self.assertEqual(page.app.text_of("#print-result"),
                          f"Handed to CUPS as lp:{DEAD}; that is not yet printed. If no paper comes out, "
                          "look at the queue with lpstat -o and lpstat -p.")
         self.assertFalse(page.exists("#print-error"))
@@ -255,12 +238,12 @@ class Printing(unittest.TestCase):
         self.cups.stop()
         try:
             page.print_receipt()
-            reply = page.text_of("#print-error [data-part=reply]")
+            reply = page.app.text_of("#print-error [data-part=reply]")
             self.assertTrue(reply.startswith("Print handoff failed: "), reply)
-            self.assertEqual(page.text_of("#print-error [data-part=advice]"),
+            self.assertEqual(page.app.text_of("#print-error [data-part=advice]"),
                              "The receipt did not reach CUPS: check that CUPS is running (systemctl status cups) "
                              "and that lpstat -e lists the printer, then print again.")
-            self.assertEqual(page.text_of("#print-result"), "")
+            self.assertEqual(page.app.text_of("#print-result"), "")
             page.screenshot("console-print-failed-light-1366.png")
             # A failed print uses up no ticket.
             self.assertEqual(ticket_of(page.receipt_text()), ticket)
@@ -270,7 +253,7 @@ class Printing(unittest.TestCase):
             page.refresh()
             self.assertEqual(page.app.execute("return [...document.querySelectorAll('#printers input:not([disabled])')]"
                                               ".map(i => i.value)"), ["preview-pdf"])
-            notice = page.text_of("#printers-empty")
+            notice = page.app.text_of("#printers-empty")
             self.assertIn("No printers were found", notice)
             self.assertIn("CUPS is not answering", notice)
             self.assertIn("lpstat -e", notice)
@@ -283,7 +266,7 @@ class Printing(unittest.TestCase):
         self.assertFalse(page.exists("#printers-empty"))
         self.assertFalse(page.exists("#printer-missing"))
         page.print_receipt()
-        self.assertTrue(page.text_of("#print-result").startswith(f"Handed to CUPS as lp:{LIVE}"))
+        self.assertTrue(page.app.text_of("#print-result").startswith(f"Handed to CUPS as lp:{LIVE}"))
         wait_for(lambda: len(self.printer.jobs) == 2, 30, "the second job at the printer")
         self.assertIn(b"{B" + ticket.encode(), self.printer.jobs[1])
 
@@ -292,10 +275,10 @@ class Printing(unittest.TestCase):
         first, second = (server.url for server in self.logos)
         raster = lambda url: page.app.invoke("lv_rasterize_receipt_logo", {"url": url})[1]
         first_line = lambda: page.receipt_text().split("\n")[0]
-        page.type_into("#logo-url", first)
-        page.click("#load-logo")
+        page.app.type_into("#logo-url", first)
+        page.app.click("#load-logo")
         wait_for(lambda: not page.disabled("#insert-logo"), 30, "the first logo")
-        page.click("#insert-logo")
+        page.app.click("#insert-logo")
         logo = raster(first)
         self.assertEqual(first_line(), f"[[LV_ESC_POS_BYTES_HEX:{logo}]]")
         # The drawing carries the logo's dots at the top, where its margin puts them.
@@ -317,49 +300,49 @@ class Printing(unittest.TestCase):
 
         # The second logo is slow: the first leaves the receipt at once, not when the second arrives.
         second_logo = raster(second)
-        page.type_into("#logo-url", second)
-        page.click("#load-logo")
+        page.app.type_into("#logo-url", second)
+        page.app.click("#load-logo")
         wait_for(lambda: not first_line().startswith("[[LV_ESC_POS_BYTES_HEX:"), 1.5, "the old logo to go")
         self.assertEqual(page.app.execute("return document.getElementById('logo').getAttribute('aria-busy')"), "true")
         # It was in the receipt, so the new one takes its place.
         wait_for(lambda: first_line() == f"[[LV_ESC_POS_BYTES_HEX:{second_logo}]]", 30, "the second logo")
 
         dead = f"http://127.0.0.1:{free_port()}/none.png"
-        page.type_into("#logo-url", dead)
-        page.click("#load-logo")
+        page.app.type_into("#logo-url", dead)
+        page.app.click("#load-logo")
         wait_for(lambda: page.exists("#logo-error"), 40, "the logo failure")
         status, message = page.app.invoke("lv_rasterize_receipt_logo", {"url": dead})
         self.assertEqual(status, "rejected")
-        self.assertEqual(page.text_of("#logo-error [data-part=reply]"), message)
-        self.assertIn("did not answer", page.text_of("#logo-error [data-part=advice]"))
+        self.assertEqual(page.app.text_of("#logo-error [data-part=reply]"), message)
+        self.assertIn("did not answer", page.app.text_of("#logo-error [data-part=advice]"))
         self.assertFalse(first_line().startswith("[[LV_ESC_POS_BYTES_HEX:"))
 
         # Loading again clears the old failure.
-        page.type_into("#logo-url", first)
-        page.click("#load-logo")
+        page.app.type_into("#logo-url", first)
+        page.app.click("#load-logo")
         wait_for(lambda: not page.exists("#logo-error"), 5, "the old failure to go")
         wait_for(lambda: not page.disabled("#insert-logo"), 30, "the first logo again")
 
     def test_6_the_sample_does_not_replace_the_technicians_text_unannounced(self):
         page = self.page
-        page.type_into("#receipt-text", "My own receipt\n[[LV_ESC_POS_QR:https://shop.example/x]]")
-        self.assertEqual(page.text_of("#load-sample"), "Load sample receipt")
-        page.click("#load-sample")
+        page.app.type_into("#receipt-text", "My own receipt\n[[LV_ESC_POS_QR:https://shop.example/x]]")
+        self.assertEqual(page.app.text_of("#load-sample"), "Load sample receipt")
+        page.app.click("#load-sample")
         wait_for(lambda: "TEST RECEIPT" in page.receipt_text(), 5, "the sample receipt")
-        self.assertIn("Your own receipt text was replaced by the sample.", page.text_of("#sample-note"))
-        page.click("#undo-sample")
+        self.assertIn("Your own receipt text was replaced by the sample.", page.app.text_of("#sample-note"))
+        page.app.click("#undo-sample")
         wait_for(lambda: page.receipt_text() == "My own receipt\n[[LV_ESC_POS_QR:https://shop.example/x]]", 5,
                  "the technician's text back")
         self.assertFalse(page.exists("#sample-note"))
         # The document version of the text, in plain words.
-        page.click("#view-document")
-        self.assertEqual(page.text_of("#receipt-document"), "My own receiptQR: https://shop.example/x")
-        page.click("#view-receipt")
+        page.app.click("#view-document")
+        self.assertEqual(page.app.text_of("#receipt-document"), "My own receiptQR: https://shop.example/x")
+        page.app.click("#view-receipt")
 
     def test_7_the_drawn_qr_code_reads_back_as_its_payload(self):
         page = self.page
         payload = "https://shop.example/r/Drawn-In-The-Window"
-        page.type_into("#receipt-text", f"Hello\n[[LV_ESC_POS_QR:{payload}]]\nBye")
+        page.app.type_into("#receipt-text", f"Hello\n[[LV_ESC_POS_QR:{payload}]]\nBye")
         reader = ("const { default: jsQR } = await import(process.argv[1]);"
                   "const chunks = []; for await (const c of process.stdin) chunks.push(c);"
                   "const rgba = new Uint8ClampedArray(Buffer.concat(chunks));"
@@ -388,11 +371,11 @@ class Printing(unittest.TestCase):
         self.cups.remove_queue(LIVE)
         self.cups.remove_queue(DEAD)
         page.refresh()
-        self.assertIn("Either no printer is installed or CUPS is not answering", page.text_of("#printers-empty"))
+        self.assertIn("Either no printer is installed or CUPS is not answering", page.app.text_of("#printers-empty"))
         # The preview shows the document version, so both buttons work there.
         page.choose("preview-pdf")
         self.assertEqual([page.disabled("#print-receipt"), page.disabled("#print-document")], [False, False])
-        self.assertEqual(page.text_of("#print-hint"), "The preview opens the document version on screen.")
+        self.assertEqual(page.app.text_of("#print-hint"), "The preview opens the document version on screen.")
         page.screenshot("console-no-printers-light-1366.png")
 
 
@@ -434,11 +417,11 @@ class Window(unittest.TestCase):
                 self.check_controls_follow(page, chosen)
                 # The paper width is chosen in the page, not in a menu the system draws.
                 self.assertFalse(page.exists("select"))
-                page.click("#paper-width [data-width='58']")
+                page.app.click("#paper-width [data-width='58']")
                 self.assertEqual(page.app.execute(
                     "return document.getElementById('receipt-drawing').dataset.widthDots"), "384")
                 page.screenshot(f"console-58mm-{chosen}.png")
-                page.click("#paper-width [data-width='80']")
+                page.app.click("#paper-width [data-width='80']")
 
     def test_every_receipt_line_is_visible_at_the_smallest_size_and_screenshots(self):
         page = self.start()
@@ -456,12 +439,12 @@ class Window(unittest.TestCase):
                     self.assertGreaterEqual(fit["font"], 12, fit)
                     self.assertEqual(fit["page"], [True, True], fit)
                     page.screenshot(f"console-{mode}-{width}x{height}.png")
-                    page.click("#view-document")
+                    page.app.click("#view-document")
                     page.screenshot(f"console-document-{mode}-{width}x{height}.png")
                     document_font = page.app.execute(
                         "return parseFloat(getComputedStyle(document.querySelector('#receipt-document pre')).fontSize)")
                     self.assertGreaterEqual(document_font, 12)
-                    page.click("#view-receipt")
+                    page.app.click("#view-receipt")
         page.theme("system")
 
     def test_dropped_files_are_named_and_nothing_else_happens(self):
@@ -472,18 +455,18 @@ class Window(unittest.TestCase):
                 "  e => done(String(e)));")
         where = {"x": 400, "y": 300}
         self.assertTrue(page.app.execute_async(emit, "drag-enter", {"paths": ["/home/till/logo.png"], "position": where}))
-        self.assertEqual(page.text_of("#drop-note"), "Files dropped here are not opened.")
+        self.assertEqual(page.app.text_of("#drop-note"), "Files dropped here are not opened.")
         self.assertTrue(page.app.execute_async(emit, "drag-leave", {"paths": [], "position": where}))
         self.assertFalse(page.exists("#drop-note"))
         page.app.execute_async(emit, "drag-enter", {"paths": ["/home/till/logo.png"], "position": where})
         page.app.execute_async(emit, "drag-over", {"paths": ["/home/till/logo.png"], "position": where})
         page.app.execute_async(emit, "drag-drop",
                                {"paths": ["/home/till/logo.png", "/home/till/menu card.pdf"], "position": where})
-        self.assertEqual(page.text_of("#drop-note span"),
+        self.assertEqual(page.app.text_of("#drop-note span"),
                          "Dropped 2 files on the window: logo.png, menu card.pdf. The console does not open dropped files.")
         self.assertEqual(page.receipt_text(), text)
         self.assertEqual(page.app.command("GET", "/url"), APP_ORIGIN + "/")
-        page.click("#drop-note-close")
+        page.app.click("#drop-note-close")
         self.assertFalse(page.exists("#drop-note"))
 
 

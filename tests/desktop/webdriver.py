@@ -140,6 +140,23 @@ class AppSession:
             "  v => done(['resolved', v]), e => done(['rejected', String(e)]));",
             command, args if args is not None else {})
 
+    def element(self, selector):
+        found = self.command("POST", "/element", {"using": "css selector", "value": selector})
+        return list(found.values())[0]
+
+    def click(self, selector):
+        self.command("POST", f"/element/{self.element(selector)}/click", {})
+
+    def type_into(self, selector, text):
+        element = self.element(selector)
+        self.command("POST", f"/element/{element}/clear", {})
+        # Line ends are typed with the Enter key.
+        self.command("POST", f"/element/{element}/value", {"text": text.replace("\n", "\ue007")})
+
+    def text_of(self, selector):
+        return self.execute("const e = document.querySelector(arguments[0]); return e ? e.textContent : null",
+                            selector)
+
     def screenshot(self, path):
         with open(path, "wb") as f:
             f.write(base64.b64decode(self.command("GET", "/screenshot")))

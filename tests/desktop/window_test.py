@@ -410,32 +410,16 @@ class Console(unittest.TestCase):
                 resource.close()
         shutil.rmtree(cls.data_home, ignore_errors=True)
 
-    def element(self, selector):
-        found = self.app.command("POST", "/element", {"using": "css selector", "value": selector})
-        return list(found.values())[0]
-
-    def click(self, selector):
-        self.app.command("POST", f"/element/{self.element(selector)}/click", {})
-
-    def type_into(self, selector, text):
-        element = self.element(selector)
-        self.app.command("POST", f"/element/{element}/clear", {})
-        self.app.command("POST", f"/element/{element}/value", {"text": text})
-
-    def text_of(self, selector):
-        return self.app.execute("const e = document.querySelector(arguments[0]); return e ? e.textContent : null",
-                                selector)
-
     def choose_printer(self):
         radio = f"#printers input[value='{self.queue}']"
         wait_for(lambda: self.app.execute("return !!document.querySelector(arguments[0])", radio), 15,
                  "the printer in the list")
-        self.click(radio)
+        self.app.click(radio)
 
     def test_1_logo_is_drawn_inserted_and_printed_on_the_receipt_printer(self):
         self.choose_printer()
-        self.type_into("#logo-url", self.logo.url)
-        self.click("#load-logo")
+        self.app.type_into("#logo-url", self.logo.url)
+        self.app.click("#load-logo")
         wait_for(lambda: "by" in (self.app.execute(
             "return document.getElementById('logo-canvas').getAttribute('aria-label')") or "")
             and "Logo raster" in self.app.execute("return document.getElementById('logo-canvas').getAttribute('aria-label')"),
@@ -454,12 +438,12 @@ class Console(unittest.TestCase):
         self.assertEqual(painted, expected)
         self.assertIn("1", expected)
 
-        self.click("#insert-logo")
+        self.app.click("#insert-logo")
         first_line = self.app.execute("return document.getElementById('receipt-text').value.split('\\n')[0]")
         self.assertEqual(first_line, "[[LV_ESC_POS_BYTES_HEX:" + raster_hex + "]]")
 
-        self.click("#print-receipt")
-        wait_for(lambda: (self.text_of("#print-result") or "").startswith("Handed to CUPS"), 30, "the print to be sent")
+        self.app.click("#print-receipt")
+        wait_for(lambda: (self.app.text_of("#print-result") or "").startswith("Handed to CUPS"), 30, "the print to be sent")
         wait_for(lambda: len(self.printer.jobs) == 1, 30, "the job at the printer")
         job = self.printer.jobs[0]
         self.assertIn(raster, job)
@@ -474,12 +458,12 @@ class Console(unittest.TestCase):
 
     def test_2_failures_are_shown_as_the_command_gave_them(self):
         dead = f"http://127.0.0.1:{free_port()}/none.png"  # nobody listens there
-        self.type_into("#logo-url", dead)
-        self.click("#load-logo")
-        wait_for(lambda: self.text_of("#logo-error"), 40, "the logo failure")
+        self.app.type_into("#logo-url", dead)
+        self.app.click("#load-logo")
+        wait_for(lambda: self.app.text_of("#logo-error"), 40, "the logo failure")
         status, message = self.app.invoke("lv_rasterize_receipt_logo", {"url": dead})
         self.assertEqual(status, "rejected")
-        self.assertEqual(self.text_of("#logo-error [data-part=reply]"), message)
+        self.assertEqual(self.app.text_of("#logo-error [data-part=reply]"), message)
         self.assertFalse(self.app.execute("return document.getElementById('logo').getAttribute('aria-busy') === 'true'"))
 
     def test_3_a_print_reaches_the_queue_while_a_slow_logo_still_downloads(self):
@@ -511,7 +495,7 @@ class Console(unittest.TestCase):
         self.app.command("POST", "/window/rect", {"width": 1024, "height": 640})
         wait_for(lambda: self.app.execute("return [innerWidth, innerHeight]") == [1024, 640], 10, "the smaller window")
         for mode in ["light", "dark"]:
-            self.click(f"#theme-switch [data-mode={mode}]")
+            self.app.click(f"#theme-switch [data-mode={mode}]")
             root = self.app.execute("const r = document.documentElement;"
                                     "return [r.classList.contains('dark'), r.dataset.theme, r.dataset.themeMode,"
                                     "        localStorage.getItem('lumenvale.theme')]")
@@ -524,7 +508,7 @@ class Console(unittest.TestCase):
             self.app.execute_async("const done = arguments[0];"
                                    "requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 500)))")
             self.app.screenshot(os.path.join(OPTIONS.out, f"console-{mode}.png"))
-        self.click("#theme-switch [data-mode=system]")
+        self.app.click("#theme-switch [data-mode=system]")
 
 
 class WithoutDisplay(unittest.TestCase):
