@@ -65,11 +65,16 @@ void Drops::begin(GdkDragContext* context, CssPoint at, guint time) {
   }
 }
 
-gboolean Drops::on_motion(GtkWidget*, GdkDragContext* context, gint x, gint y, guint time) {
-  if (!from_outside(context)) return FALSE;
+CssPoint Drops::track(GdkDragContext* context, gint x, gint y, guint time) {
   cancel_pending_leave();
   const CssPoint at = css(x, y);
   if (context != drag_) begin(context, at, time);
+  return at;
+}
+
+gboolean Drops::on_motion(GtkWidget*, GdkDragContext* context, gint x, gint y, guint time) {
+  if (!from_outside(context)) return FALSE;
+  const CssPoint at = track(context, x, y, time);
   // Accepted as a copy, so that the source lets go of it here and the drop is ours to report.
   const GdkDragAction offered = gdk_drag_context_get_actions(context);
   gdk_drag_status(context, (offered & GDK_ACTION_COPY) != 0 ? GDK_ACTION_COPY : gdk_drag_context_get_suggested_action(context),
@@ -98,10 +103,7 @@ void Drops::on_leave(GtkWidget*, GdkDragContext* context, guint) {
 
 gboolean Drops::on_drop(GtkWidget*, GdkDragContext* context, gint x, gint y, guint time) {
   if (!from_outside(context)) return FALSE;
-  cancel_pending_leave();
-  const CssPoint at = css(x, y);
-  if (context != drag_) begin(context, at, time);
-  position_ = at;
+  position_ = track(context, x, y, time);
   dropped_ = true;
   if (!waiting_for_paths_) finish_drop(time);
   return TRUE;

@@ -32,6 +32,8 @@ class Drops {
   bool from_outside(GdkDragContext* context) const;
   CssPoint css(gint x, gint y) const;
   void begin(GdkDragContext* context, CssPoint at, guint time);
+  // The outside drag is at (x, y): a leave about to be reported is not, and a new drag begins.
+  CssPoint track(GdkDragContext* context, gint x, gint y, guint time);
   void finish_drop(guint time);
   void cancel_pending_leave();
   void reset();
