@@ -35,8 +35,13 @@ def package_paths():
 
 
 def top_level_windows(display):
+    """The app's top-level windows on screen; GTK's unmapped helper windows are not among them."""
     tree = run("xwininfo", "-display", display, "-root", "-children").stdout
-    return [line for line in tree.splitlines() if '"Lumenvale"' in line]
+    return [line for line in tree.splitlines() if '"Lumenvale"' in line and viewable(display, line.split()[0])]
+
+
+def viewable(display, window):
+    return "Map State: IsViewable" in run("xwininfo", "-display", display, "-id", window).stdout
 
 
 class DebianPackage(unittest.TestCase):
