@@ -16,7 +16,8 @@ import unittest
 
 from PIL import Image
 
-from webdriver import APP_ORIGIN, AppSession, Display, LogoServer, PrivateCups, ReceiptPrinter, free_port, wait_for
+from webdriver import (APP_ORIGIN, AppSession, Display, LogoServer, PrivateCups, ReceiptPrinter, free_port, png_bytes,
+                       wait_for)
 
 OPTIONS = None
 
@@ -45,16 +46,6 @@ class RestartableCups(PrivateCups):
 
     def remove_queue(self, queue):
         subprocess.run(["lpadmin", "-h", self.server, "-x", queue], check=True, timeout=60, capture_output=True)
-
-
-def png_bytes(width, height):
-    image = Image.new("L", (width, height), 255)
-    for x in range(width // 4, width * 3 // 4):
-        for y in range(height // 4, height * 3 // 4):
-            image.putpixel((x, y), 0)
-    out = io.BytesIO()
-    image.save(out, format="PNG")
-    return out.getvalue()
 
 
 class Page:

@@ -3,6 +3,7 @@ an Xvfb display, WebKitWebDriver, and the app started by the driver through a wr
 records the app's exit code and process id."""
 import base64
 import http.server
+import io
 import json
 import os
 import shutil
@@ -14,6 +15,8 @@ import threading
 import time
 import urllib.error
 import urllib.request
+
+from PIL import Image
 
 APP_ORIGIN = "lumenvale://localhost"
 
@@ -241,6 +244,17 @@ class CountingServer(FixedAnswerServer):
 
     def __init__(self):
         super().__init__(b"<!doctype html><title>foreign</title><p>foreign page</p>", "text/html")
+
+
+def png_bytes(width, height):
+    """A grey-scale PNG: white, with a black rectangle over its middle half."""
+    image = Image.new("L", (width, height), 255)
+    for x in range(width // 4, width * 3 // 4):
+        for y in range(height // 4, height * 3 // 4):
+            image.putpixel((x, y), 0)
+    out = io.BytesIO()
+    image.save(out, format="PNG")
+    return out.getvalue()
 
 
 class LogoServer(FixedAnswerServer):

@@ -3,7 +3,6 @@
 import argparse
 import base64
 import hashlib
-import io
 import json
 import os
 import shutil
@@ -15,7 +14,7 @@ import unittest
 from PIL import Image
 
 from webdriver import (APP_ORIGIN, AppSession, CountingServer, Display, LogoServer, PrivateCups, ReceiptPrinter,
-                       free_port, wait_for)
+                       free_port, png_bytes, wait_for)
 
 OPTIONS = None
 
@@ -62,16 +61,6 @@ setTimeout(() => {
   Promise.all([logo, info, store]).then(() => { clearInterval(timer); done(events); });
 }, 500);
 """
-
-
-def png_bytes(width, height):
-    image = Image.new("L", (width, height), 255)
-    for x in range(width // 4, width * 3 // 4):
-        for y in range(height // 4, height * 3 // 4):
-            image.putpixel((x, y), 0)
-    out = io.BytesIO()
-    image.save(out, format="PNG")
-    return out.getvalue()
 
 
 def window_icons(display, title):
