@@ -11,8 +11,10 @@
 #                                       nothing is kept
 #
 # One line a target: executions, executions a second, coverage (cov: edges, ft: features),
-# corpus size. A crash, a leak, a timeout or a broken property ends with a non-zero status and
-# names the input that caused it.
+# corpus size and the slowest input's time. A crash, a leak, a timeout or a broken property ends
+# with a non-zero status and names the input that caused it. An input slower than 10 s is kept as
+# slow-unit-* beside the crashes without failing the run: replay it alone to tell a slow input
+# from a machine that stalled.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -83,7 +85,8 @@ for target in "${targets[@]}"; do
   fi
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
+  slowest=$(sed -n 's/^stat::slowest_unit_time_sec: *//p' "$log")
   coverage=$(grep -E '^#[0-9]+' "$log" | tail -1 | grep -oE 'cov: [0-9]+ ft: [0-9]+ corp: [^ ]+' || true)
-  echo "$target: ${runs:-?} executions in $((SECONDS - started)) s, ${rate:-?} exec/s, ${coverage:-no coverage line}; $result"
+  echo "$target: ${runs:-?} executions in $((SECONDS - started)) s, ${rate:-?} exec/s, ${coverage:-no coverage line}, slowest input ${slowest:-?} s; $result"
 done
 exit $status
