@@ -46,6 +46,9 @@ dictionary_of() {
   esac
 }
 
+# One of the figures libFuzzer prints at the end of a run (-print_final_stats) in the target's log.
+final_stat() { sed -n "s/^stat::$1: *//p" "$log"; }
+
 targets=()
 for seeds in fuzz/corpus/*/; do
   target=$(basename "$seeds")
@@ -71,7 +74,8 @@ for target in "${targets[@]}"; do
   fi
   mkdir -p "$corpus" "$artifacts"
   log=$root/build/fuzz/$target.log
-  options=(-max_total_time="$seconds" -timeout=25 -print_final_stats=1 -artifact_prefix="$artifacts/")
+  options=(-max_total_time="$seconds" -timeout=25 -print_final_stats=1 -report_slow_units=10
+    -artifact_prefix="$artifacts/")
   dict=$(dictionary_of "$target")
   [[ -n $dict ]] && options+=(-dict="$dict")
   # New inputs go to the first folder; the committed seeds are only read.
@@ -83,9 +87,9 @@ for target in "${targets[@]}"; do
     tail -n 60 "$log" >&2
     status=1
   fi
-  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
-  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
-  slowest=$(sed -n 's/^stat::slowest_unit_time_sec: *//p' "$log")
+  runs=$(final_stat number_of_executed_units)
+  rate=$(final_stat average_exec_per_sec)
+  slowest=$(final_stat slowest_unit_time_sec)
   coverage=$(grep -E '^#[0-9]+' "$log" | tail -1 | grep -oE 'cov: [0-9]+ ft: [0-9]+ corp: [^ ]+' || true)
   echo "$target: ${runs:-?} executions in $((SECONDS - started)) s, ${rate:-?} exec/s, ${coverage:-no coverage line}, slowest input ${slowest:-?} s; $result"
 done
