@@ -2,6 +2,11 @@
 # Builds the third-party libraries of the Windows cross-build from Debian 12's source packages,
 # as static libraries, into a cache folder outside the source tree. A build whose stamp (pinned
 # versions and build recipe) matches is reused as it is.
+#
+# The sources are unpacked into a temporary folder; their file names reach the programs (__FILE__
+# in the libraries' messages), so that folder is mapped away as the project's own builds map theirs:
+# curl's lib/easy.c is named "curl-7.88.1/lib/easy.c", whichever machine or folder built it. The
+# other compiler flags (the stack protector) come from the toolchain file, as for the programs.
 #   LV_WIN_DEPS   the cache folder (default /var/cache/lumenvale/win-deps)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -46,6 +51,8 @@ fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/lv-win-deps.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+# -ffile-prefix-map is -fdebug-prefix-map and -fmacro-prefix-map together.
+map_sources="-ffile-prefix-map=$work/="
 stage=$prefix.new
 rm -rf "$stage"
 mkdir -p "$stage/include" "$stage/lib/pkgconfig"
@@ -59,7 +66,8 @@ srcdir() { find "$work" -maxdepth 1 -type d -name "$1-*" | head -n1; }
 cmake_lib() {  # cmake_lib <source dir> [cmake options...]
   local src=$1
   shift
-  cmake -S "$src" -B "$src/_build" -G Ninja -Wno-dev \
+  # CFLAGS comes before the toolchain file's flags; -DCMAKE_C_FLAGS would replace them.
+  CFLAGS=$map_sources cmake -S "$src" -B "$src/_build" -G Ninja -Wno-dev \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DLV_WIN_DEPS="$stage" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$stage" -DCMAKE_INSTALL_LIBDIR="$stage/lib" \
     -DBUILD_SHARED_LIBS=OFF "$@" >/dev/null
@@ -68,7 +76,7 @@ cmake_lib() {  # cmake_lib <source dir> [cmake options...]
 }
 
 # Compiles every C file given into one static library: for sources without a usable build of
-# their own for this purpose.
+# their own for this purpose, with the toolchain file's stack protector.
 c_lib() {  # c_lib <library name> <cflags> <c files...>
   local name=$1 cflags=$2
   shift 2
@@ -76,7 +84,7 @@ c_lib() {  # c_lib <library name> <cflags> <c files...>
   mkdir -p "$work/obj-$name"
   for f in "$@"; do
     # shellcheck disable=SC2086
-    $triplet-gcc-posix -O2 $cflags -c "$f" -o "$work/obj-$name/$(basename "${f%.c}").o"
+    $triplet-gcc-posix -O2 -fstack-protector-strong $map_sources $cflags -c "$f" -o "$work/obj-$name/$(basename "${f%.c}").o"
     objs+=("$work/obj-$name/$(basename "${f%.c}").o")
   done
   $triplet-ar rcs "$stage/lib/lib$name.a" "${objs[@]}"

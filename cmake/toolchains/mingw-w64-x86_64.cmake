@@ -35,6 +35,14 @@ set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 # builds still catch duplicate definitions of our own.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--allow-multiple-definition")
 
+# The stack protector in everything built with this file: the programs and the libraries of
+# tools/win-deps.sh, which they link. Linking with the flag brings in libssp: its static library
+# with -static, as above (a DLL must ask for -static itself, or it would need libssp-0.dll).
+set(CMAKE_C_FLAGS_INIT "-fstack-protector-strong")
+set(CMAKE_CXX_FLAGS_INIT "-fstack-protector-strong")
+string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT " -fstack-protector-strong")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-fstack-protector-strong")
+
 # Whatever runs a built program (tests, test discovery) runs it under Wine, with the settings
 # that tools/wine-run.sh gives it, in one Wine prefix inside the build folder.
 get_filename_component(LV_WINE_RUN "${CMAKE_CURRENT_LIST_DIR}/../../tools/wine-run.sh" ABSOLUTE)
