@@ -42,6 +42,15 @@ if [[ -n $webview2_sdk ]]; then
 fi
 echo "== packages"
 bash tools/package.sh
+# What the programs in both packages are built with, and that none names a folder of this machine.
+echo "== packaged programs: hardening, no build folders"
+msi=()
+if [[ -n $webview2_sdk ]]; then
+  msi=(--msi dist-packages/lumenvale-*-x64.msi)
+fi
+/usr/bin/python3 tests/packaging/hardening_test.py --deb dist-packages/lumenvale_*.deb "${msi[@]}" \
+  --folder "$PWD" --folder "${TMPDIR:-/tmp}" --folder /var/cache/lumenvale \
+  --folder "${LV_WIN_DEPS:-/var/cache/lumenvale/win-deps}"
 echo "== Debian package tests (lintian, install, run, remove)"
 /usr/bin/python3 tests/packaging/deb_install_test.py --deb dist-packages/lumenvale_*.deb
 if [[ -n $webview2_sdk ]]; then

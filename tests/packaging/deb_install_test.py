@@ -1,6 +1,6 @@
-"""The Debian package on this machine (as root): lintian finds no error, apt installs it, lvctl runs
-from PATH, the desktop entry's command opens the Lumenvale window on a private Xvfb display, and
-removal leaves nothing of the package behind.
+"""The Debian package on this machine (as root): lintian finds no error and notes no missing
+hardening, apt installs it, lvctl runs from PATH, the desktop entry's command opens the Lumenvale
+window on a private Xvfb display, and removal leaves nothing of the package behind.
    /usr/bin/python3 deb_install_test.py --deb <lumenvale_*.deb>"""
 import argparse
 import json
@@ -55,10 +55,12 @@ class DebianPackage(unittest.TestCase):
         if installed():
             run("apt-get", "purge", "-y", "lumenvale")
 
-    def test_1_lintian_finds_no_error(self):
-        lint = run("lintian", "--fail-on", "error", "--display-level", ">=warning", OPTIONS.deb)
+    def test_1_lintian_finds_no_error_and_no_missing_hardening(self):
+        lint = run("lintian", "--fail-on", "error", "--display-level", ">=info", OPTIONS.deb)
         print(lint.stdout, end="", file=sys.stderr)
         self.assertEqual(lint.returncode, 0, lint.stdout + lint.stderr)
+        # The hardening notes (no PIE, RELRO, BIND_NOW, fortified calls) are informational tags.
+        self.assertEqual([line for line in lint.stdout.splitlines() if " hardening-" in line], [])
 
     def test_2_apt_installs_it(self):
         install = run("apt-get", "install", "-y", "--no-install-recommends", os.path.abspath(OPTIONS.deb),

@@ -1,5 +1,6 @@
 """Reads the resources out of a Windows executable (PE32 or PE32+), with nothing but the standard
-library, and takes apart the version block (VS_VERSIONINFO) and an icon group."""
+library, and takes apart the version block (VS_VERSIONINFO) and an icon group; reads the header
+flags that tell the Windows loader how to protect the program."""
 import struct
 
 RT_ICON = 3
@@ -22,30 +23,57 @@ def _unpack(fmt, data, offset):
 SUBSYSTEMS = {2: "gui", 3: "console"}
 
 
-def subsystem(image):
-    """The subsystem the executable asks Windows for: "gui", "console" or the number."""
-    (pe,) = _unpack("<I", image, 0x3C)
-    if image[:2] != b"MZ" or image[pe:pe + 4] != b"PE\0\0":
-        raise FormatError("not a PE executable")
-    (value,) = _unpack("<H", image, pe + 24 + 68)  # the same place in 32- and 64-bit headers
-    return SUBSYSTEMS.get(value, value)
+PE32_PLUS = 0x20B  # the optional header's magic in a 64-bit executable
+
+# DllCharacteristics bits.
+HIGH_ENTROPY_VA = 0x0020  # 64-bit address space layout randomisation
+DYNAMIC_BASE = 0x0040  # the loader may place the image anywhere (ASLR)
+NX_COMPAT = 0x0100  # data pages are not executable (DEP)
+
+BASE_RELOCATIONS = 5  # data directory of the relocations that let DYNAMIC_BASE move the image
 
 
-def read_resources(image):
-    """Every resource of the executable: {(type, name, language): bytes}. Types and names are
-    numbers, or strings where the executable names them."""
+def _optional_header(image):
+    """(offset of the PE signature, of the optional header, its magic, of its data directories)."""
     if image[:2] != b"MZ":
         raise FormatError("no MZ header")
     (pe,) = _unpack("<I", image, 0x3C)
     if image[pe:pe + 4] != b"PE\0\0":
         raise FormatError("no PE signature")
-    _, section_count, _, _, _, optional_size, _ = _unpack("<HHIIIHH", image, pe + 4)
     optional = pe + 24
     (magic,) = _unpack("<H", image, optional)
-    directories = {0x10B: optional + 96, 0x20B: optional + 112}.get(magic)
+    directories = {0x10B: optional + 96, PE32_PLUS: optional + 112}.get(magic)
     if directories is None:
         raise FormatError(f"unknown optional header magic {magic:#x}")
-    resource_rva, resource_size = _unpack("<II", image, directories + 2 * 8)
+    return pe, optional, magic, directories
+
+
+def _data_directory(image, index):
+    """(rva, size) of a data directory."""
+    _, _, _, directories = _optional_header(image)
+    return _unpack("<II", image, directories + 8 * index)
+
+
+def subsystem(image):
+    """The subsystem the executable asks Windows for: "gui", "console" or the number."""
+    _, optional, _, _ = _optional_header(image)
+    (value,) = _unpack("<H", image, optional + 68)  # the same place in 32- and 64-bit headers
+    return SUBSYSTEMS.get(value, value)
+
+
+def loader_protection(image):
+    """(optional header magic, DllCharacteristics, size of the base relocations)."""
+    _, optional, magic, _ = _optional_header(image)
+    (characteristics,) = _unpack("<H", image, optional + 70)
+    return magic, characteristics, _data_directory(image, BASE_RELOCATIONS)[1]
+
+
+def read_resources(image):
+    """Every resource of the executable: {(type, name, language): bytes}. Types and names are
+    numbers, or strings where the executable names them."""
+    pe, optional, _, _ = _optional_header(image)
+    _, section_count, _, _, _, optional_size, _ = _unpack("<HHIIIHH", image, pe + 4)
+    resource_rva, resource_size = _data_directory(image, 2)
     if resource_rva == 0 or resource_size == 0:
         return {}
 
