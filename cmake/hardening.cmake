@@ -3,7 +3,9 @@
 #
 # Linux, optimised builds (release, and so the Debian package): fortified libc calls, the stack
 # protector, stack clash protection, control-flow protection where the processor has it, a
-# position-independent program, and relocations read-only after start (full RELRO: -z now).
+# position-independent program, and relocations read-only after start (full RELRO: -z now). The
+# linker marks a program as control-flow protected only when every object in it is, the C library's
+# start files too (Debian 12's are not, so there our code has the protection but no program the mark).
 # Debug builds stay as they are (fortification needs optimisation); the asan and fuzz builds bring
 # their own instrumentation and keep their own flags.
 #
