@@ -32,6 +32,9 @@ std::expected<std::string, std::string> rasterize_logo_cached(std::string_view u
     const Validators validators =
         kept ? Validators{kept->response.headers.etag, kept->response.headers.last_modified} : Validators{};
 
+    // The cache's clock times the exchange, so that ages are all on one clock; the response counts
+    // as received once it is whole, which can only make it older.
+    const SystemTime request_time = cache.now();
     auto response = fetch_response(url, asked, environment, validators);
     if (!response) {
       const FetchFailure& failure = response.error();
@@ -42,7 +45,7 @@ std::expected<std::string, std::string> rasterize_logo_cached(std::string_view u
       }
       return std::unexpected(failure.error.text);
     }
-    const CachedResponse received{std::move(response->headers), response->request_time, response->response_time};
+    const CachedResponse received{std::move(response->headers), request_time, cache.now()};
 
     if (response->status == 304) {
       if (!kept || !not_modified_applies(kept->response.headers, received.headers)) {

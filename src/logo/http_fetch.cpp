@@ -32,7 +32,6 @@ struct Exchange {
   std::string location;  // of the response head being read
   CacheHeaders headers;  // of the response head being read
   long status = 0;       // of the final (not interim) head, once it is complete
-  std::chrono::system_clock::time_point head_time{};  // when that head was complete
   bool in_body = false;  // the final head was 2xx and its body is being read
   Clock::time_point body_deadline{};
   bool head_timed_out = false;
@@ -99,7 +98,6 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* con
       curl_easy_getinfo(exchange.curl, CURLINFO_RESPONSE_CODE, &status);
       if (status < 200) return line.size();  // an interim head; the real one follows
       exchange.status = status;
-      exchange.head_time = std::chrono::system_clock::now();
       if (status > 299) return 0;
       exchange.in_body = true;
       exchange.body_deadline = Clock::now() + exchange.body_limit;
@@ -298,7 +296,6 @@ std::expected<FetchedResponse, FetchFailure> fetch_response(std::string_view url
       return failed("the HTTP client could not be set up");
     exchange.location.clear();
     exchange.status = 0;
-    response.request_time = std::chrono::system_clock::now();
     const CURLcode result = perform(multi.get(), curl.get(), exchange);
 
     if (exchange.in_body) {
@@ -320,7 +317,6 @@ std::expected<FetchedResponse, FetchFailure> fetch_response(std::string_view url
     *address = std::move(*next);
   }
   response.headers = std::move(exchange.headers);
-  response.response_time = exchange.head_time;
   return response;
 }
 

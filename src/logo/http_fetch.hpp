@@ -51,8 +51,6 @@ struct FetchedResponse {
   long status = 0;  // 2xx, or 304 when validators were sent
   Bytes body;
   CacheHeaders headers;
-  std::chrono::system_clock::time_point request_time;   // the final request was sent
-  std::chrono::system_clock::time_point response_time;  // its response head was in
 };
 
 struct FetchFailure {
