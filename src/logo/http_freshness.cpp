@@ -92,7 +92,9 @@ std::optional<SystemTime> parse_http_date(std::string_view value) {
   const std::string text(value);
   const time_t parsed = curl_getdate(text.c_str(), nullptr);
   if (parsed == -1) return std::nullopt;
-  return std::chrono::system_clock::from_time_t(parsed);
+  // Held between 1970 and 2200: the system clock counts nanoseconds in 64 bits, which end in 2262.
+  constexpr time_t year_2200 = 7258118400;
+  return std::chrono::system_clock::from_time_t(std::clamp<time_t>(parsed, 0, year_2200));
 }
 
 bool may_store(const CacheHeaders& headers) {

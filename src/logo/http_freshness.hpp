@@ -29,7 +29,7 @@ struct CacheControl {
 
 CacheControl parse_cache_control(std::string_view value);
 
-// An HTTP date in any of its three forms.
+// An HTTP date in any of its three forms; one before 1970 counts as 1970, one after 2200 as 2200.
 std::optional<SystemTime> parse_http_date(std::string_view value);
 
 // A response that may be kept at all: not no-store, and not varying on everything.

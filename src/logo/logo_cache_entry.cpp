@@ -51,13 +51,14 @@ const std::string* string_at(const Json& object, const char* key) {
   return it != object.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
 }
 
-// A time in milliseconds since 1970, up to the year 3000 (so that it converts without overflow).
+// A time in milliseconds since 1970, up to the year 2200 (the system clock counts nanoseconds in
+// 64 bits, which end in 2262).
 std::optional<SystemTime> time_at(const Json& object, const char* key) {
-  constexpr std::int64_t year_3000 = 32503680000000;
+  constexpr std::int64_t year_2200 = 7258118400000;
   const auto it = object.find(key);
   if (it == object.end() || !it->is_number_integer()) return std::nullopt;
   const auto count = it->get<std::int64_t>();
-  if (count < 0 || count > year_3000) return std::nullopt;
+  if (count < 0 || count > year_2200) return std::nullopt;
   return from_milliseconds(count);
 }
 
@@ -83,6 +84,8 @@ bool is_logo_raster_text(std::string_view text) {
 }
 
 std::optional<std::string> entry_file_text(const LogoCacheEntry& entry) {
+  for (const auto& [name, field] : header_fields)
+    if (!is_header_value(entry.response.headers.*field)) return std::nullopt;
   Json object = {{"url", entry.url},
                  {"raster", entry.raster},
                  {"request_time", to_milliseconds(entry.response.request_time)},

@@ -19,7 +19,8 @@ struct LogoCacheEntry {
 // An entry's file is never larger than this; a larger one is not read.
 inline constexpr std::size_t max_entry_file_bytes = 64 * 1024;
 
-// The file's text; nothing when the entry would not fit in a file (headers far too long).
+// The file's text; nothing when the entry would not fit in a file (headers far too long) or a
+// header is not one line of text.
 std::optional<std::string> entry_file_text(const LogoCacheEntry& entry);
 
 // The entry, when the text is a whole, unchanged entry file whose raster is a well-formed logo

@@ -42,6 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
         FreshnessCase{"MaxAgeWinsOverExpires", {.cache_control = "max-age=10", .expires = "Sun, 01 Jun 2025 11:00:00 GMT"}, seconds(10), seconds(60)},
         FreshnessCase{"ExpiresMinusDate", {.expires = "Sun, 01 Jun 2025 11:00:00 GMT"}, seconds(3600), seconds(60)},
         FreshnessCase{"ExpiresInTheObsoleteForm", {.expires = "Sunday, 01-Jun-25 10:30:00 GMT"}, seconds(1800), seconds(60)},
+        FreshnessCase{"ExpiresInTheYear9999IsFarOff", {.expires = "Fri, 31 Dec 9999 23:59:59 GMT"}, seconds(5509346400), seconds(60)},
         FreshnessCase{"ExpiresThatIsNoDateIsExpired", {.expires = "0"}, seconds(0), seconds(60)},
         FreshnessCase{"ExpiresWithoutDateCountsFromArrival", {.expires = "Sun, 01 Jun 2025 10:05:00 GMT", .date = "-"}, seconds(300), seconds(60)},
         FreshnessCase{"MaxAgeThatIsNoNumberIsStale", {.cache_control = "max-age=soon"}, seconds(0), seconds(60)},

@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"RasterOfTheWrongLength", [](std::string text) { return redigested(text, "fff01d4c", "fff0001d4c"); }},
         DamageCase{"RasterInCapitals", [](std::string text) { return redigested(text, "aaa0", "AAA0"); }},
         DamageCase{"HeaderWithALineBreak", [](std::string text) { return redigested(text, "max-age=60", "max-age=60\\r\\nX-Evil: 1"); }},
-        DamageCase{"TimeBeyondTheYear3000", [](std::string text) { return redigested(text, "\"request_time\":", "\"request_time\":9"); }}),
+        DamageCase{"TimeBeyondTheYear2200", [](std::string text) { return redigested(text, "\"request_time\":", "\"request_time\":9"); }}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 }  // namespace
