@@ -51,7 +51,8 @@ void LogoCache::store(const LogoCacheEntry& entry) const {
   const auto text = entry_file_text(entry);
   if (!text) return;
   const std::string name = file_name(entry.url);
-  if (!platform::replace_file_below(folder_, name, *text)) return;
+  // Not flushed to the disk: a file a crash damages is found out when read, and costs a download.
+  if (!platform::replace_file_below(folder_, name, *text, platform::Flush::no)) return;
   static_cast<void>(platform::set_modified_below(folder_, name, now()));
   evict(name);
 }

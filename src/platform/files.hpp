@@ -33,11 +33,16 @@ Result<std::optional<std::string>> read_file_below(const std::filesystem::path& 
                                                    const std::filesystem::path& relative,
                                                    std::size_t max_bytes = std::numeric_limits<std::size_t>::max());
 
-// Writes the bytes to a new temporary file beside the file, flushes them to the disk and renames
-// it over the file: a crash leaves either the old file or the new one, never half of one. Missing
-// folders, `folder` too, are created.
+// How a replacement ends: flushed to the disk before and after the rename, so that a crash leaves
+// the old file or the new one, never half of one; or only renamed, for files that are checked
+// when read and may be lost (a cache), which spares waiting for the disk.
+enum class Flush { to_disk, no };
+
+// Writes the bytes to a new temporary file beside the file and renames it over the file: other
+// readers see the old file or the new one, never half of one. Missing folders, `folder` too, are
+// created.
 Result<void> replace_file_below(const std::filesystem::path& folder, const std::filesystem::path& relative,
-                                std::string_view bytes);
+                                std::string_view bytes, Flush flush = Flush::to_disk);
 
 // Removes the temporary files that interrupted replacements of this file left beside it.
 void remove_leftovers_below(const std::filesystem::path& folder, const std::filesystem::path& relative);

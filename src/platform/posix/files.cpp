@@ -119,7 +119,8 @@ Result<std::optional<std::string>> read_file_below(const fs::path& folder, const
   return std::optional(std::move(content));
 }
 
-Result<void> replace_file_below(const fs::path& folder, const fs::path& relative, std::string_view bytes) {
+Result<void> replace_file_below(const fs::path& folder, const fs::path& relative, std::string_view bytes,
+                                Flush flush) {
   auto dir = open_parent(folder, relative, true);
   if (!dir) return fail(os_error_text(dir.error()));
   const std::string name = relative.filename().string();
@@ -132,7 +133,7 @@ Result<void> replace_file_below(const fs::path& folder, const fs::path& relative
   }
   if (file.get() < 0) return errno_error();
   Result<void> written = posix::write_all(file.get(), bytes);
-  if (written && ::fsync(file.get()) != 0) written = errno_error();
+  if (written && flush == Flush::to_disk && ::fsync(file.get()) != 0) written = errno_error();
   if (::close(file.release()) != 0 && written) written = errno_error();
   // A rename replaces a link in the file's place; it never writes through it.
   if (written && ::renameat(dir->get(), temp.c_str(), dir->get(), name.c_str()) != 0) written = errno_error();
@@ -140,7 +141,7 @@ Result<void> replace_file_below(const fs::path& folder, const fs::path& relative
     ::unlinkat(dir->get(), temp.c_str(), 0);
     return written;
   }
-  ::fsync(dir->get());  // makes the rename itself durable
+  if (flush == Flush::to_disk) ::fsync(dir->get());  // makes the rename itself durable
   return {};
 }
 

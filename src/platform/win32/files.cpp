@@ -158,7 +158,8 @@ Result<std::optional<std::string>> read_file_below(const fs::path& folder, const
   return std::optional(std::move(content));
 }
 
-Result<void> replace_file_below(const fs::path& folder, const fs::path& relative, std::string_view bytes) {
+Result<void> replace_file_below(const fs::path& folder, const fs::path& relative, std::string_view bytes,
+                                Flush flush) {
   auto held = hold_folders(folder, relative.parent_path(), true);
   if (!held) return error_text(held.error());
   const fs::path parent = (folder / relative).parent_path();
@@ -172,11 +173,11 @@ Result<void> replace_file_below(const fs::path& folder, const fs::path& relative
   }
   if (!file) return last_error();
   Result<void> written = win32::write_all(file.get(), bytes);
-  if (written && !::FlushFileBuffers(file.get())) written = last_error();
+  if (written && flush == Flush::to_disk && !::FlushFileBuffers(file.get())) written = last_error();
   file.reset();  // a file cannot be renamed while it is open here
   // A rename puts the file in the place of a link there; it never writes through it.
-  if (written && !::MoveFileExW(long_path(temp).c_str(), long_path(folder / relative).c_str(),
-                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+  const DWORD move_flags = MOVEFILE_REPLACE_EXISTING | (flush == Flush::to_disk ? MOVEFILE_WRITE_THROUGH : 0);
+  if (written && !::MoveFileExW(long_path(temp).c_str(), long_path(folder / relative).c_str(), move_flags))
     written = last_error();
   if (!written) ::DeleteFileW(long_path(temp).c_str());
   return written;
