@@ -7,6 +7,7 @@
 
 #include "base/text.hpp"
 #include "base/json_input.hpp"
+#include "cli/logo_cache_verb.hpp"
 #include "logo/logo_command.hpp"
 #include "logo/memory_budget.hpp"
 #include "printing/escpos.hpp"
@@ -20,7 +21,8 @@ constexpr std::string_view usage =
     "usage:\n"
     "  lvctl invoke <command> [<args-json>]   run a native command; reply JSON on stdout\n"
     "  lvctl encode-receipt                   receipt text on stdin -> ESC/POS bytes on stdout\n"
-    "  lvctl raster <image-file>              decode a local image -> logo raster text on stdout\n";
+    "  lvctl raster <image-file>              decode a local image -> logo raster text on stdout\n"
+    "  lvctl logo-cache list|clear            the cached logo rasters: list them, or remove them all\n";
 
 // The whole stream. (Read in chunks: GCC 12 at -O3 warns about istreambuf_iterator here.)
 std::string read_all(std::istream& in, std::size_t expected_size = 0) {
@@ -130,6 +132,7 @@ int lvctl_main(std::span<const std::string_view> args, const bridge::Dispatcher&
   if (verb == "invoke") return invoke(rest, dispatcher, out, err);
   if (verb == "encode-receipt") return encode_receipt(rest, in, out, err);
   if (verb == "raster") return raster(rest, out, err);
+  if (verb == "logo-cache") return logo_cache_verb(rest, out, err);
   err << "lvctl: unknown verb `" << verb << "`\n" << usage;
   return 2;
 }

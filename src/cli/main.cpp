@@ -6,6 +6,7 @@
 #include "cli/lvctl.hpp"
 #include "logo/logo_command.hpp"
 #include "platform/platform.hpp"
+#include "shell/app_identity.hpp"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
@@ -13,6 +14,8 @@ int main(int argc, char** argv) {
   lv::platform::use_binary_standard_streams();
   const std::vector<std::string> arguments = lv::platform::command_line_arguments(argc, argv);
   const std::vector<std::string_view> args(arguments.begin(), arguments.end());
-  const lv::bridge::Dispatcher dispatcher(lv::platform::system_platform(), lv::logo::rasterize_receipt_logo);
+  // The same logo cache as the app's, in the same data folder.
+  const lv::bridge::Dispatcher dispatcher(lv::platform::system_platform(),
+                                          lv::logo::receipt_logo_rasterizer(lv::shell::identifier));
   return lv::cli::lvctl_main(args, dispatcher, std::cin, std::cout, std::cerr);
 }

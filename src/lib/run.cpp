@@ -32,7 +32,8 @@ constexpr std::size_t context_stack_size = 8 * 1024 * 1024;
 }  // namespace
 
 void run(std::string_view dev_server) {
-  static const bridge::Dispatcher dispatcher(platform::system_platform(), logo::rasterize_receipt_logo);
+  static const bridge::Dispatcher dispatcher(platform::system_platform(),
+                                             logo::receipt_logo_rasterizer(shell::identifier));
 
   webview::Builder builder;
   builder.plugin(std::make_unique<webview::store::StorePlugin>())

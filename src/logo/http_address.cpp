@@ -32,6 +32,7 @@ struct Parsed {
   std::string url;
   std::string scheme;
   bool has_host;
+  bool has_user_info;
 };
 
 std::optional<Parsed> read_back(CURLU* url) {
@@ -39,7 +40,8 @@ std::optional<Parsed> read_back(CURLU* url) {
   auto scheme = part(url, CURLUPART_SCHEME);
   if (!normalised || !scheme) return std::nullopt;
   const auto host = part(url, CURLUPART_HOST);
-  return Parsed{std::move(*normalised), std::move(*scheme), host.has_value() && !host->empty()};
+  return Parsed{std::move(*normalised), std::move(*scheme), host.has_value() && !host->empty(),
+                part(url, CURLUPART_USER).has_value()};
 }
 
 bool is_http(const Parsed& parsed) { return parsed.has_host && (parsed.scheme == "http" || parsed.scheme == "https"); }
@@ -52,7 +54,7 @@ Result<HttpAddress> parse_http_address(std::string_view text) {
   auto parsed = read_back(url.get());
   if (!parsed) return fail("builder error");
   if (!is_http(*parsed)) return fail("builder error for url (" + parsed->url + ")");
-  return HttpAddress{std::move(parsed->url), std::move(parsed->scheme)};
+  return HttpAddress{std::move(parsed->url), std::move(parsed->scheme), parsed->has_user_info};
 }
 
 std::optional<HttpAddress> resolve_redirect(const HttpAddress& base, std::string_view location) {
@@ -60,7 +62,7 @@ std::optional<HttpAddress> resolve_redirect(const HttpAddress& base, std::string
   if (!url || !set_url(url.get(), base.url) || !set_url(url.get(), location)) return std::nullopt;
   auto parsed = read_back(url.get());
   if (!parsed || !is_http(*parsed)) return std::nullopt;
-  return HttpAddress{std::move(parsed->url), std::move(parsed->scheme)};
+  return HttpAddress{std::move(parsed->url), std::move(parsed->scheme), parsed->has_user_info};
 }
 
 }  // namespace lv::logo

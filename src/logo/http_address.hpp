@@ -12,6 +12,7 @@ namespace lv::logo {
 struct HttpAddress {
   std::string url;     // normalised
   std::string scheme;  // "http" or "https"
+  bool has_user_info = false;  // it carries a user name (and perhaps a password) for the server
 };
 
 // Fails with "builder error" when the text does not parse as an address with a host, and with

@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <source_location>
 #include <string>
 
 #include "base/text.hpp"
@@ -29,11 +30,13 @@ struct Exchange {
   Bytes* body;
 
   std::string location;  // of the response head being read
+  CacheHeaders headers;  // of the response head being read
   long status = 0;       // of the final (not interim) head, once it is complete
   bool in_body = false;  // the final head was 2xx and its body is being read
   Clock::time_point body_deadline{};
   bool head_timed_out = false;
-  bool body_failed = false;  // too slow, too large, or out of memory
+  bool body_failed = false;     // too slow, too large, or out of memory
+  bool body_too_large = false;  // over the cap, or memory ran out
 };
 
 bool starts_with_ignoring_case(std::string_view line, std::string_view prefix) {
@@ -47,6 +50,37 @@ std::string_view trim_header_value(std::string_view value) {
   return value;
 }
 
+// Keeps the header line when it is one of the caching fields.
+void note_cache_header(CacheHeaders& headers, std::string_view line) {
+  const auto colon = line.find(':');
+  if (colon == std::string_view::npos) return;
+  const std::string name = text::ascii_lower(trim_header_value(line.substr(0, colon)));
+  const std::string_view value = trim_header_value(line.substr(colon + 1));
+  const auto first = [&](std::string& field) {
+    if (field.empty()) field = value;
+  };
+  const auto joined = [&](std::string& field) {
+    if (value.empty()) return;
+    if (!field.empty()) field += ", ";
+    field += value;
+  };
+  if (name == "cache-control") joined(headers.cache_control);
+  else if (name == "vary") joined(headers.vary);
+  else if (name == "expires") first(headers.expires);
+  else if (name == "date") first(headers.date);
+  else if (name == "age") first(headers.age);
+  else if (name == "etag") first(headers.etag);
+  else if (name == "last-modified") first(headers.last_modified);
+}
+
+// Header values go into the request as they are, so a line break must never be in one.
+bool is_sendable(std::string_view value) {
+  return !value.empty() && std::ranges::none_of(value, [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && c != '\t') || byte == 0x7f;
+  });
+}
+
 // Watches the heads go by. A head that is not 2xx ends the transfer at once: its body is never
 // read, and a redirect is followed by the caller with a request of its own.
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* context) noexcept {
@@ -56,6 +90,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* con
   try {
     if (starts_with_ignoring_case(line, "http/")) {
       exchange.location.clear();
+      exchange.headers = {};
     } else if (starts_with_ignoring_case(line, "location:")) {
       exchange.location = trim_header_value(line.substr(9));
     } else if (line == "\r\n" || line == "\n") {
@@ -71,10 +106,12 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* con
       curl_off_t declared = -1;
       curl_easy_getinfo(exchange.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
       if (declared > 0 && static_cast<std::uint64_t>(declared) > exchange.max_body_bytes) {
-        exchange.body_failed = true;
+        exchange.body_failed = exchange.body_too_large = true;
         return 0;
       }
       if (declared > 0) exchange.body->reserve(static_cast<std::size_t>(declared));
+    } else {
+      note_cache_header(exchange.headers, line);
     }
   } catch (const std::bad_alloc&) {
     return 0;
@@ -86,7 +123,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* conte
   auto& exchange = *static_cast<Exchange*>(context);
   const std::size_t length = size * count;
   if (!exchange.in_body || length > exchange.max_body_bytes - exchange.body->size()) {
-    exchange.body_failed = true;
+    exchange.body_failed = exchange.body_too_large = true;
     return 0;
   }
   try {
@@ -99,7 +136,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* conte
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
     body.insert(body.end(), bytes, bytes + length);
   } catch (const std::bad_alloc&) {
-    exchange.body_failed = true;
+    exchange.body_failed = exchange.body_too_large = true;
     return 0;
   }
   return length;
@@ -114,6 +151,24 @@ struct MultiDeleter {
   void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
 };
 using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
+
+struct ListDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
+
+// The conditional request's header lines; false when memory ran out.
+bool add_validators(HeaderList& list, const Validators& validators) {
+  const auto add = [&](std::string_view name, const std::string& value) {
+    if (!is_sendable(value)) return true;
+    curl_slist* grown = curl_slist_append(list.get(), (std::string(name) + value).c_str());
+    if (grown == nullptr) return false;
+    static_cast<void>(list.release());
+    list.reset(grown);
+    return true;
+  };
+  return add("If-None-Match: ", validators.etag) && add("If-Modified-Since: ", validators.last_modified);
+}
 
 bool library_ready() {
   static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
@@ -212,37 +267,63 @@ CURLcode perform(CURLM* multi, CURL* curl, Exchange& exchange) {
 
 }  // namespace
 
-Result<Bytes> fetch(std::string_view url, const FetchLimits& limits, const EnvironmentLookup& environment) {
+std::expected<FetchedResponse, FetchFailure> fetch_response(std::string_view url, const FetchLimits& limits,
+                                                            const EnvironmentLookup& environment,
+                                                            const Validators& validators) {
+  const auto failed = [](std::string text, long status = 0, bool unreachable = false,
+                         std::source_location where = std::source_location::current()) {
+    return std::unexpected(FetchFailure{Error{std::move(text), where}, status, unreachable});
+  };
   auto address = parse_http_address(url);
-  if (!address) return std::unexpected(std::move(address.error()));
+  if (!address) return std::unexpected(FetchFailure{std::move(address.error())});
 
-  if (!library_ready()) return fail("the HTTP client could not be initialised");
+  if (!library_ready()) return failed("the HTTP client could not be initialised");
   const EasyHandle curl(curl_easy_init());
   const MultiHandle multi(curl_multi_init());
-  if (!curl || !multi) return fail("the HTTP client could not be created");
+  if (!curl || !multi) return failed("the HTTP client could not be created");
 
-  Bytes body;
-  Exchange exchange{curl.get(), Clock::now() + limits.head, limits.body, limits.max_body_bytes, &body};
-  if (!set_up(curl.get(), exchange)) return fail("the HTTP client could not be set up");
+  FetchedResponse response;
+  Exchange exchange{curl.get(), Clock::now() + limits.head, limits.body, limits.max_body_bytes, &response.body};
+  if (!set_up(curl.get(), exchange)) return failed("the HTTP client could not be set up");
+  HeaderList conditions;
+  if (!add_validators(conditions, validators) ||
+      curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, conditions.get()) != CURLE_OK)
+    return failed("the HTTP client could not be set up");
+  const bool conditional = conditions != nullptr;
 
   for (int redirects = 0;; ++redirects) {
     if (!aim(curl.get(), *address, proxy_settings(address->scheme, environment)))
-      return fail("the HTTP client could not be set up");
+      return failed("the HTTP client could not be set up");
     exchange.location.clear();
     exchange.status = 0;
     const CURLcode result = perform(multi.get(), curl.get(), exchange);
 
     if (exchange.in_body) {
-      if (result != CURLE_OK || exchange.body_failed) return fail(for_url("request or response body error", *address));
-      return body;
+      if (result != CURLE_OK || exchange.body_failed)
+        return failed(for_url("request or response body error", *address), exchange.status, !exchange.body_too_large);
+      response.status = exchange.status;
+      break;
     }
-    if (exchange.status == 0 || exchange.head_timed_out) return fail(for_url("error sending request", *address));
-    if (!is_followed_redirect(exchange.status) || exchange.location.empty()) return fail(status_failure(exchange.status));
-    if (redirects == limits.max_redirects) return fail(for_url("error following redirect", *address));
+    if (exchange.status == 0 || exchange.head_timed_out) return failed(for_url("error sending request", *address), 0, true);
+    if (exchange.status == 304 && conditional) {
+      response.status = 304;
+      break;
+    }
+    if (!is_followed_redirect(exchange.status) || exchange.location.empty())
+      return failed(status_failure(exchange.status), exchange.status, exchange.status >= 500 && exchange.status <= 599);
+    if (redirects == limits.max_redirects) return failed(for_url("error following redirect", *address), exchange.status);
     auto next = resolve_redirect(*address, exchange.location);
-    if (!next) return fail(for_url("error following redirect", *address));
+    if (!next) return failed(for_url("error following redirect", *address), exchange.status);
     *address = std::move(*next);
   }
+  response.headers = std::move(exchange.headers);
+  return response;
+}
+
+Result<Bytes> fetch(std::string_view url, const FetchLimits& limits, const EnvironmentLookup& environment) {
+  auto response = fetch_response(url, limits, environment);
+  if (!response) return std::unexpected(std::move(response.error().error));
+  return std::move(response->body);
 }
 
 }  // namespace lv::logo

@@ -1,8 +1,11 @@
 #pragma once
 // Downloads one logo with a client of its own: GET, redirects, proxies from the environment,
-// verified TLS, and a time limit for the response head and another for the body.
+// verified TLS, a time limit for the response head and another for the body, and, for a cache,
+// conditional requests and the caching headers of the answer.
 #include <chrono>
 #include <cstddef>
+#include <expected>
+#include <string>
 #include <string_view>
 
 #include "base/bytes.hpp"
@@ -23,6 +26,45 @@ struct FetchLimits {
   // Redirects followed in a row; one more fails.
   int max_redirects = 10;
 };
+
+// The caching headers of the final response as received, trimmed; repeated Cache-Control and
+// Vary lines joined with ", ", and of other repeated fields the first.
+struct CacheHeaders {
+  std::string cache_control;
+  std::string expires;
+  std::string date;
+  std::string age;
+  std::string etag;
+  std::string last_modified;
+  std::string vary;
+  bool operator==(const CacheHeaders&) const = default;
+};
+
+// What a cache asks with: If-None-Match and If-Modified-Since, sent when not empty. A value with
+// a control character is not sent.
+struct Validators {
+  std::string etag;
+  std::string last_modified;
+};
+
+struct FetchedResponse {
+  long status = 0;  // 2xx, or 304 when validators were sent
+  Bytes body;
+  CacheHeaders headers;
+};
+
+struct FetchFailure {
+  Error error;      // the failure text, as fetch() words it
+  long status = 0;  // the final response's status; 0 when none came
+  // The server could not be reached or answered with a server error: no connection, no answer
+  // in time, a connection that broke off, or a 5xx status.
+  bool unreachable = false;
+};
+
+// The final response of a GET with the validators, following redirects.
+std::expected<FetchedResponse, FetchFailure> fetch_response(std::string_view url, const FetchLimits& limits,
+                                                            const EnvironmentLookup& environment,
+                                                            const Validators& validators = {});
 
 // The body of a 2xx response, or one line of text: "builder error...", "error sending request
 // for url (...)", "error following redirect for url (...)", "Logo fetch failed with status N

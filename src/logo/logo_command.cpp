@@ -6,10 +6,12 @@
 
 namespace lv::logo {
 
+std::optional<std::string> process_environment(std::string_view name) {
+  return platform::system_platform().environment_variable(name);
+}
+
 std::expected<std::string, std::string> rasterize_receipt_logo(std::string_view url) {
-  return rasterize_logo_from(url, FetchLimits{}, [](std::string_view name) {
-    return platform::system_platform().environment_variable(name);
-  });
+  return rasterize_logo_from(url, FetchLimits{}, process_environment);
 }
 
 std::expected<std::string, std::string> rasterize_logo_from(std::string_view url, const FetchLimits& limits,

@@ -19,15 +19,37 @@ Routes:
   /big-body/<bytes>        that many bytes of body
   /chunked-body/<bytes>    that many bytes of body, chunked, with no declared length
   http://<host>/<name>     (absolute form, as a proxy is asked) the fixture file <name>
+  /cached/<id>             a logo whose answer the test sets with /control: a fixture file (default
+                           logo.png) or a status, with Cache-Control, Expires, ETag, Last-Modified
+                           and Date (none unless set, so that a test's own clock decides the age);
+                           a request whose If-None-Match names the ETag, or whose If-Modified-Since
+                           is the Last-Modified (when it sends no If-None-Match), gets a 304 with
+                           those headers
+  /control/<id>?<field>=<value>&...   sets file, status, cache_control, expires, etag, last_modified,
+                           date (an empty value leaves the header out)
+  /count/<id>              {"requests": n, "conditional": n, "not_modified": n} of /cached/<id>
 """
 import http.server
+import json
 import os
 import ssl
 import sys
 import threading
 import time
+import urllib.parse
 
 FIXTURES = sys.argv[1]
+
+# The /cached resources: what each answers, and how it was asked.
+CACHED = {}
+CACHED_LOCK = threading.Lock()
+CACHED_HEADERS = (("cache_control", "Cache-Control"), ("expires", "Expires"), ("etag", "ETag"),
+                  ("last_modified", "Last-Modified"), ("date", "Date"))
+
+
+def cached_resource(name):
+    return CACHED.setdefault(name, {"file": "logo.png", "status": "200", "requests": 0, "conditional": 0,
+                                    "not_modified": 0})
 
 
 def fixture(name):
@@ -41,8 +63,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
-    def send(self, status, body, content_type="application/octet-stream", headers=()):
-        self.send_response(status)
+    def send(self, status, body, content_type="application/octet-stream", headers=(), date=True):
+        if date:
+            self.send_response(status)
+        else:
+            self.log_request(status)
+            self.send_response_only(status)
         for name, value in headers:
             self.send_header(name, value)
         if status not in (204, 304):
@@ -60,8 +86,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if path.startswith("http://"):
             # Only a proxy is asked for an absolute address.
             return self.send(200, fixture(path.rsplit("/", 1)[1]))
+        path, _, query = path.partition("?")
         parts = path.strip("/").split("/")
         route, arg = parts[0], (parts[1] if len(parts) > 1 else "")
+        if route in ("cached", "control", "count"):
+            return self.cached(route, "/".join(parts[1:]), urllib.parse.parse_qs(query, keep_blank_values=True))
         if route == "files" and os.path.isfile(os.path.join(FIXTURES, arg)):
             return self.send(200, fixture(arg))
         if route == "lying.png":
@@ -119,6 +148,35 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 pass
             return
         return self.send(404, b"<html><body>not found</body></html>", "text/html")
+
+    def cached(self, route, name, query):
+        with CACHED_LOCK:
+            resource = cached_resource(name)
+            if route == "control":
+                resource.update({field: values[0] for field, values in query.items()})
+                return self.send(200, b"ok", "text/plain")
+            if route == "count":
+                counts = {key: resource[key] for key in ("requests", "conditional", "not_modified")}
+                return self.send(200, json.dumps(counts).encode(), "application/json")
+            resource["requests"] += 1
+            if_none_match = self.headers.get("If-None-Match")
+            if_modified_since = self.headers.get("If-Modified-Since")
+            if if_none_match is not None or if_modified_since is not None:
+                resource["conditional"] += 1
+            headers = [(header, resource[field]) for field, header in CACHED_HEADERS if resource.get(field)]
+            etag, last_modified = resource.get("etag"), resource.get("last_modified")
+            if if_none_match is not None:
+                unchanged = etag is not None and etag in [tag.strip() for tag in if_none_match.split(",")]
+            else:
+                unchanged = if_modified_since is not None and if_modified_since == last_modified
+            status = int(resource["status"])
+            if status == 200 and unchanged:
+                resource["not_modified"] += 1
+                return self.send(304, b"", headers=headers, date=False)
+            file = resource["file"]
+        if status != 200:
+            return self.send(status, b"<html><body>status page</body></html>", "text/html")
+        return self.send(200, fixture(file), headers=headers, date=False)
 
 
 class Server(http.server.ThreadingHTTPServer):

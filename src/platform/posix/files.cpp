@@ -28,9 +28,9 @@ std::unexpected<Error> errno_error() { return fail(os_error_text(errno)); }
 
 constexpr int folder_flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-// The folder that holds `relative`, opened one name at a time from `folder` down, so a link
+// The folder `below` inside `folder`, opened one name at a time from `folder` down, so a link
 // anywhere below the folders above `folder` ends the walk (ELOOP or ENOTDIR). Fails with errno.
-std::expected<Fd, int> open_parent(const fs::path& folder, const fs::path& relative, bool create) {
+std::expected<Fd, int> open_folder(const fs::path& folder, const fs::path& below, bool create) {
   if (create) {
     std::error_code ec;
     fs::create_directories(folder.parent_path(), ec);
@@ -39,7 +39,7 @@ std::expected<Fd, int> open_parent(const fs::path& folder, const fs::path& relat
   }
   Fd dir(::open(folder.c_str(), folder_flags));
   if (dir.get() < 0) return std::unexpected(errno);
-  for (const fs::path& part : relative.parent_path()) {
+  for (const fs::path& part : below) {
     int next = ::openat(dir.get(), part.c_str(), folder_flags);
     if (next < 0 && errno == ENOENT && create) {
       if (::mkdirat(dir.get(), part.c_str(), 0777) != 0 && errno != EEXIST) return std::unexpected(errno);
@@ -49,6 +49,16 @@ std::expected<Fd, int> open_parent(const fs::path& folder, const fs::path& relat
     dir = Fd(next);
   }
   return dir;
+}
+
+// The folder that holds `relative`.
+std::expected<Fd, int> open_parent(const fs::path& folder, const fs::path& relative, bool create) {
+  return open_folder(folder, relative.parent_path(), create);
+}
+
+std::chrono::system_clock::time_point to_time_point(const timespec& time) {
+  return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+      std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec)));
 }
 
 std::string temp_name(const std::string& name) {
@@ -75,7 +85,8 @@ Result<fs::path> user_home_dir() {
   return fs::path(home);
 }
 
-Result<std::optional<std::string>> read_file_below(const fs::path& folder, const fs::path& relative) {
+Result<std::optional<std::string>> read_file_below(const fs::path& folder, const fs::path& relative,
+                                                   std::size_t max_bytes) {
   auto dir = open_parent(folder, relative, false);
   if (!dir) {
     if (dir.error() == ENOENT) return std::optional<std::string>();
@@ -90,6 +101,8 @@ Result<std::optional<std::string>> read_file_below(const fs::path& folder, const
   struct stat info {};
   if (::fstat(file.get(), &info) != 0) return errno_error();
   if (!S_ISREG(info.st_mode)) return fail("not a regular file");
+  const auto too_large = [max_bytes](std::uint64_t size) { return size > max_bytes; };
+  if (too_large(static_cast<std::uint64_t>(info.st_size))) return fail("larger than expected");
   std::string content;
   char chunk[65536];
   for (;;) {
@@ -99,12 +112,15 @@ Result<std::optional<std::string>> read_file_below(const fs::path& folder, const
       if (errno == EINTR) continue;
       return errno_error();
     }
+    // The file may grow while it is read.
+    if (too_large(content.size() + static_cast<std::size_t>(n))) return fail("larger than expected");
     content.append(chunk, static_cast<std::size_t>(n));
   }
   return std::optional(std::move(content));
 }
 
-Result<void> replace_file_below(const fs::path& folder, const fs::path& relative, std::string_view bytes) {
+Result<void> replace_file_below(const fs::path& folder, const fs::path& relative, std::string_view bytes,
+                                Flush flush) {
   auto dir = open_parent(folder, relative, true);
   if (!dir) return fail(os_error_text(dir.error()));
   const std::string name = relative.filename().string();
@@ -117,7 +133,7 @@ Result<void> replace_file_below(const fs::path& folder, const fs::path& relative
   }
   if (file.get() < 0) return errno_error();
   Result<void> written = posix::write_all(file.get(), bytes);
-  if (written && ::fsync(file.get()) != 0) written = errno_error();
+  if (written && flush == Flush::to_disk && ::fsync(file.get()) != 0) written = errno_error();
   if (::close(file.release()) != 0 && written) written = errno_error();
   // A rename replaces a link in the file's place; it never writes through it.
   if (written && ::renameat(dir->get(), temp.c_str(), dir->get(), name.c_str()) != 0) written = errno_error();
@@ -125,7 +141,7 @@ Result<void> replace_file_below(const fs::path& folder, const fs::path& relative
     ::unlinkat(dir->get(), temp.c_str(), 0);
     return written;
   }
-  ::fsync(dir->get());  // makes the rename itself durable
+  if (flush == Flush::to_disk) ::fsync(dir->get());  // makes the rename itself durable
   return {};
 }
 
@@ -141,6 +157,54 @@ void remove_leftovers_below(const fs::path& folder, const fs::path& relative) {
       ::unlinkat(dir->get(), entry->d_name, 0);
   }
   ::closedir(listing);
+}
+
+Result<std::vector<FileEntry>> list_files_below(const fs::path& folder, const fs::path& relative) {
+  auto dir = open_folder(folder, relative, false);
+  if (!dir) {
+    if (dir.error() == ENOENT) return std::vector<FileEntry>();
+    return fail(os_error_text(dir.error()));
+  }
+  const int listed_fd = ::dup(dir->get());
+  if (listed_fd < 0) return errno_error();
+  DIR* listing = ::fdopendir(listed_fd);
+  if (listing == nullptr) {
+    const int error = errno;
+    ::close(listed_fd);
+    return fail(os_error_text(error));
+  }
+  std::vector<FileEntry> files;
+  while (const dirent* entry = ::readdir(listing)) {
+    struct stat info {};
+    // A file removed between the listing and this look is simply not listed.
+    if (::fstatat(dir->get(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
+    files.push_back({entry->d_name, static_cast<std::uint64_t>(info.st_size), to_time_point(info.st_mtim)});
+  }
+  ::closedir(listing);
+  return files;
+}
+
+Result<void> remove_file_below(const fs::path& folder, const fs::path& relative) {
+  auto dir = open_parent(folder, relative, false);
+  if (!dir) {
+    if (dir.error() == ENOENT) return {};
+    return fail(os_error_text(dir.error()));
+  }
+  if (::unlinkat(dir->get(), relative.filename().c_str(), 0) != 0 && errno != ENOENT) return errno_error();
+  return {};
+}
+
+Result<void> set_modified_below(const fs::path& folder, const fs::path& relative,
+                                std::chrono::system_clock::time_point when) {
+  auto dir = open_parent(folder, relative, false);
+  if (!dir) return fail(os_error_text(dir.error()));
+  const auto since_epoch = std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch());
+  const auto seconds = std::chrono::floor<std::chrono::seconds>(since_epoch);
+  const timespec modified{static_cast<time_t>(seconds.count()), static_cast<long>((since_epoch - seconds).count())};
+  // The access time stays; a link in the file's place is changed itself, never its target.
+  const timespec times[2] = {{0, UTIME_OMIT}, modified};
+  if (::utimensat(dir->get(), relative.filename().c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) return errno_error();
+  return {};
 }
 
 }  // namespace lv::platform

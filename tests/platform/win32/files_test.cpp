@@ -1,10 +1,11 @@
-// Per-user folders and file replacement, through the real Win32 calls.
+// Per-user folders, file replacement, listing, removal and dating, through the real Win32 calls.
 #include "platform/files.hpp"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -135,6 +136,33 @@ TEST_F(FileReplacement, NoLinkIsFollowed) {
   EXPECT_FALSE(replace_file_below(temp.path() / L"linked-stores", L"new.json", "{}"));
   EXPECT_FALSE(fs::exists(outside / L"new.json"));
   EXPECT_EQ(read(outside / L"x.json"), "{\"secret\":1}");
+}
+
+TEST_F(FileReplacement, ListingRemovalAndModificationTimesOfTheFilesInAFolder) {
+  const fs::path folder = temp.path() / L"cache";
+  fs::create_directories(folder / L"sub");
+  std::ofstream(folder / L"a.logo", std::ios::binary) << "12345";
+  ASSERT_TRUE(replace_file_below(folder, L"b.logo", "1", Flush::no));
+  const auto when = std::chrono::sys_days(std::chrono::year(2025) / 6 / 1) + std::chrono::microseconds(123457);
+  ASSERT_TRUE(set_modified_below(folder, L"a.logo", when));
+
+  auto files = list_files_below(temp.path(), L"cache");
+  ASSERT_TRUE(files) << files.error().text;
+  std::ranges::sort(*files, {}, &FileEntry::name);
+  ASSERT_EQ(files->size(), 2U);  // the folder is left out
+  EXPECT_EQ((*files)[0].name, "a.logo");
+  EXPECT_EQ((*files)[0].size, 5U);
+  EXPECT_EQ((*files)[0].modified, when);
+  EXPECT_EQ((*files)[1].name, "b.logo");
+  EXPECT_EQ((*files)[1].size, 1U);
+  EXPECT_TRUE(list_files_below(temp.path(), L"absent").value_or(std::vector<FileEntry>{{}}).empty());
+
+  EXPECT_FALSE(read_file_below(folder, L"a.logo", 4));
+  EXPECT_EQ(read_file_below(folder, L"a.logo", 5).value_or(std::nullopt), "12345");
+  EXPECT_TRUE(remove_file_below(folder, L"a.logo"));
+  EXPECT_FALSE(fs::exists(folder / L"a.logo"));
+  EXPECT_TRUE(remove_file_below(folder, L"a.logo"));
+  EXPECT_FALSE(set_modified_below(folder, L"a.logo", when));
 }
 
 }  // namespace
