@@ -20,15 +20,25 @@ TimeBound::TimeBound(std::chrono::nanoseconds limit, CpuClock clock)
 
 TimeBound::~TimeBound() { current_bound = outer_; }
 
+bool TimeBound::spend(std::size_t work) noexcept {
+  if (expired_) return false;
+  work_ += work;
+  if (work_ < work_between_readings) return true;
+  work_ = 0;
+  expired_ = clock_() >= deadline_;
+  return !expired_;
+}
+
 bool spend_decode_time(std::size_t work) noexcept {
-  TimeBound* bound = current_bound;
-  if (bound == nullptr) return true;
-  if (bound->expired_) return false;
-  bound->work_ += work;
-  if (bound->work_ < TimeBound::work_between_readings) return true;
-  bound->work_ = 0;
-  if (bound->clock_() >= bound->deadline_) bound->expired_ = true;
-  return !bound->expired_;
+  bool left = true;
+  for (TimeBound* bound = current_bound; bound != nullptr; bound = bound->outer_) left = bound->spend(work) && left;
+  return left;
+}
+
+bool decode_time_is_up() noexcept {
+  for (const TimeBound* bound = current_bound; bound != nullptr; bound = bound->outer_)
+    if (bound->expired_) return true;
+  return false;
 }
 
 }  // namespace lv::logo

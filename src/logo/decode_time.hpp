@@ -22,8 +22,8 @@ struct DecodeTimeExceeded {};
 // The CPU time used so far by the thread that decodes.
 using CpuClock = std::chrono::nanoseconds (*)() noexcept;
 
-// While it lives, bounds the work that this thread charges (below). Bounds nest: the inner one
-// holds until it ends.
+// While it lives, bounds the work that this thread charges (below). Bounds nest: work is charged
+// to each bound in force, so an outer bound that is tighter holds too.
 class TimeBound {
  public:
   explicit TimeBound(std::chrono::nanoseconds limit = decode_time_limit, CpuClock clock = nullptr);
@@ -31,7 +31,7 @@ class TimeBound {
   TimeBound(const TimeBound&) = delete;
   TimeBound& operator=(const TimeBound&) = delete;
 
-  // Whether the time ran out: a failure after that is the bound's doing.
+  // Whether the time ran out.
   bool expired() const noexcept { return expired_; }
 
   // About this much work (a unit is roughly a byte touched once) passes between readings of the
@@ -40,6 +40,8 @@ class TimeBound {
 
  private:
   friend bool spend_decode_time(std::size_t work) noexcept;
+  friend bool decode_time_is_up() noexcept;
+  bool spend(std::size_t work) noexcept;
 
   CpuClock clock_;
   std::chrono::nanoseconds deadline_;
@@ -48,9 +50,13 @@ class TimeBound {
   TimeBound* outer_;
 };
 
-// Charges `work` units to the bound in force on this thread (none: nothing to charge). Answers
-// false once its time is up, and from then on; for callbacks that leave a codec in its own way.
+// Charges `work` units to the bounds in force on this thread (none: nothing to charge). Answers
+// false once the time of one of them is up, and from then on; for callbacks that leave a codec in
+// its own way.
 bool spend_decode_time(std::size_t work) noexcept;
+
+// Whether the time of a bound in force on this thread is up: a failure after that is its doing.
+bool decode_time_is_up() noexcept;
 
 // The same for our own loops: throws DecodeTimeExceeded once the time is up.
 inline void charge_decode_time(std::size_t work) {

@@ -121,7 +121,7 @@ Result<void> decode_image(std::span<const std::uint8_t> data, RowSink& sink, Mem
     CountedImage counted(sink);
     auto decoded = decode_as_its_format(data, counted, budget);
     if (!decoded && budget.exceeded()) return formats::memory_limit_exceeded();
-    if (!decoded && bound.expired()) return formats::took_too_long();
+    if (!decoded && decode_time_is_up()) return formats::took_too_long();
     return decoded;
   } catch (const std::bad_alloc&) {
     return formats::memory_limit_exceeded();

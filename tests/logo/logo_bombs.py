@@ -157,17 +157,22 @@ def jpeg_scan_bomb(size=(4096, 4096), scans=10000):
 
 
 def arithmetic_scan_bomb(size, scans=100):
-    """A uniform grey progressive JPEG of size x size, arithmetic-coded (by libjpeg's jpegtran), whose
-    last scan, an AC refinement of the whole image, is repeated until the file holds `scans` scans:
-    arithmetic coding makes each repeat a few bytes, and each walks every block of the image again."""
+    """A grey progressive JPEG of size x size, arithmetic-coded (by libjpeg's jpegtran), whose last
+    scan, an AC refinement of the whole image, is repeated until the file holds `scans` scans. The
+    repeats are bare scan headers: an arithmetic decoder reads zeros where a scan's data ends, and
+    still walks every block. The picture is a one-pixel checkerboard, so that every block has
+    coefficients for each repeat to refine."""
+    row = bytes([0, 255]) * (size // 2)
+    picture = Image.frombytes("L", (size, size), (row + row[::-1]) * (size // 2))
     encoded = io.BytesIO()
-    Image.new("L", (size, size), 128).save(encoded, "JPEG", quality=90)
+    picture.save(encoded, "JPEG", quality=90)
     data = subprocess.run(["jpegtran", "-arithmetic", "-progressive"], input=encoded.getvalue(), stdout=subprocess.PIPE,
                           check=True).stdout
     sos = [(start, end) for marker, start, end in jpeg_segments(data) if marker == 0xDA]
-    start, end = sos[-1]
+    start, _ = sos[-1]
+    header = data[start:start + 2 + struct.unpack(">H", data[start + 2:start + 4])[0]]
     last = data.rindex(b"\xff\xd9")
-    return data[:last] + data[start:end] * (scans - len(sos)) + data[last:]
+    return data[:last] + header * (scans - len(sos)) + data[last:]
 
 
 class BitWriter:
