@@ -3,7 +3,7 @@
 Usage: /usr/bin/python3 bench/logo_bomb_bench.py [lvctl] [time limit in seconds]
        (default build/release/src/cli/lvctl and 300 s; build it with the release preset first)
 
-Each file is made here (nothing large is stored) and handed to `lvctl raster`, one fresh process
+Each file is made here (nothing large is stored; making them takes about a minute) and handed to `lvctl raster`, one fresh process
 each; the bodies are served by a small server in this process and fetched with `lvctl invoke
 lv_rasterize_receipt_logo`. For each it prints the child's CPU time (user + system) and its peak
 resident memory, both from wait4, and the start of its answer. A child that runs past the time
@@ -11,6 +11,7 @@ limit is killed and shown with ">". A spawned child's peak starts from its paren
 carries it across exec), so the files are made by a separate process and this one stays small.
 """
 import http.server
+import io
 import os
 import signal
 import subprocess
@@ -43,6 +44,22 @@ def files():
     yield "frame.gif: 65535^2 frame, 1x1 screen", logo_bombs.gif_frame_on_screen((1, 1), (65535, 65535), 65535)
     yield "scans.jpg: 4096^2, 10000 scans", logo_bombs.jpeg_scan_bomb((4096, 4096), 10000)
     yield "scans_large.jpg: 8192^2, 10000 scans", logo_bombs.jpeg_scan_bomb((8192, 8192), 10000)
+    yield "arith.jpg: 12800^2 arithmetic, 100 scans", logo_bombs.arithmetic_scan_bomb(12800)
+    yield "arith_6400.jpg: 6400^2 arithmetic, 100 scans", logo_bombs.arithmetic_scan_bomb(6400)
+    yield "tall_1bit.png: 1 x 500M, 1-bit", logo_bombs.zero_png(1, 500_000_000, depth=1)
+    yield "tall_16bit.png: 1 x 2^27, 16-bit", logo_bombs.zero_png(1, 1 << 27, depth=16)
+    yield "tall_2p28_interlaced.png: 1 x 2^28, Adam7", logo_bombs.zero_png(1, 1 << 28, interlace=1)
+    yield "groups.webp: 8192^2, 65536 Huffman groups", logo_bombs.meta_huffman_webp(8192, 5)
+    yield "groups_1024.webp: 1024^2, 65536 groups", logo_bombs.meta_huffman_webp(1024, 2)
+    # Honest work for comparison: a 50-megapixel photo in each common form.
+    photo = logo_bombs.photo(8688, 5792)
+    for name, form, options in (("photo.jpg: 8688 x 5792 baseline", "JPEG", {"quality": 90}),
+                                ("photo_progressive.jpg: same, progressive", "JPEG", {"quality": 90, "progressive": True}),
+                                ("photo.png: 8688 x 5792 RGB", "PNG", {"compress_level": 6}),
+                                ("photo.webp: 8688 x 5792 lossy", "WEBP", {"quality": 90})):
+        encoded = io.BytesIO()
+        photo.save(encoded, form, **options)
+        yield "honest " + name, encoded.getvalue()
 
 
 class BodyHandler(http.server.BaseHTTPRequestHandler):

@@ -1,15 +1,20 @@
 #include "cli/lvctl.hpp"
 
+#include <algorithm>
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <string>
+#include <system_error>
 
 #include "base/text.hpp"
 #include "base/json_input.hpp"
 #include "cli/logo_cache_verb.hpp"
 #include "logo/logo_command.hpp"
-#include "logo/memory_budget.hpp"
+#include "logo/http_fetch.hpp"
+#include "platform/platform.hpp"
 #include "printing/escpos.hpp"
 #include "shell/app_identity.hpp"
 
@@ -24,13 +29,15 @@ constexpr std::string_view usage =
     "  lvctl raster <image-file>              decode a local image -> logo raster text on stdout\n"
     "  lvctl logo-cache list|clear            the cached logo rasters: list them, or remove them all\n";
 
-// The whole stream. (Read in chunks: GCC 12 at -O3 warns about istreambuf_iterator here.)
-std::string read_all(std::istream& in, std::size_t expected_size = 0) {
+// The whole stream, or its first limit + 1 bytes when it is longer than `limit`. (Read in chunks:
+// GCC 12 at -O3 warns about istreambuf_iterator here.)
+std::string read_all(std::istream& in, std::size_t expected_size = 0,
+                     std::size_t limit = std::numeric_limits<std::size_t>::max() - 1) {
   std::string data;
   data.reserve(expected_size);
   std::array<char, 65536> chunk{};
-  while (in.read(chunk.data(), chunk.size()) || in.gcount() > 0)
-    data.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
+  while (data.size() <= limit && (in.read(chunk.data(), chunk.size()) || in.gcount() > 0))
+    data.append(chunk.data(), std::min(static_cast<std::size_t>(in.gcount()), limit + 1 - data.size()));
   return data;
 }
 
@@ -85,30 +92,45 @@ int encode_receipt(std::span<const std::string_view> args, std::istream& in, std
   return out ? 0 : 2;
 }
 
-// The same decoding and conversion as the logo command, on a local file.
+// The same decoding and conversion as the logo command, on a local file. Only a regular file is
+// read (a device such as /dev/zero, or a FIFO, never ends or never starts), and only as many bytes
+// as a download may bring: its bytes count against the decoding's memory limit, so a larger file
+// is refused, unread when its size says so, and one that grows while it is read stops there.
 int raster(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
   if (args.size() != 1) {
     err << usage;
     return 2;
   }
-  std::ifstream file{std::string(args[0]), std::ios::binary};
+  const std::filesystem::path path = platform::text_path(args[0]);
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (error || !std::filesystem::exists(status)) {
+    err << "lvctl: cannot open `" << args[0] << "`\n";
+    return 2;
+  }
+  if (!std::filesystem::is_regular_file(status)) {
+    err << "lvctl: `" << args[0] << "` is not a regular file; give an image file\n";
+    return 2;
+  }
+  const std::size_t limit = logo::FetchLimits{}.max_body_bytes;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (!error && size > limit) {
+    out << "Memory limit exceeded\n";
+    return 1;
+  }
+  std::ifstream file{path, std::ios::binary};
   if (!file) {
     err << "lvctl: cannot open `" << args[0] << "`\n";
     return 2;
   }
-  // The file's bytes count against the decoding's memory limit: a larger file is refused
-  // unread, and a smaller one is read into a single reservation of its size.
-  file.seekg(0, std::ios::end);
-  const std::streamoff size = file.tellg();
-  file.seekg(0, std::ios::beg);
-  if (size > static_cast<std::streamoff>(logo::decode_memory_limit)) {
-    out << "Memory limit exceeded\n";
-    return 1;
-  }
-  const std::string data = read_all(file, size > 0 ? static_cast<std::size_t>(size) : 0);
+  const std::string data = read_all(file, error ? 0 : static_cast<std::size_t>(size), limit);
   if (file.bad()) {
     err << "lvctl: cannot read `" << args[0] << "`\n";
     return 2;
+  }
+  if (data.size() > limit) {
+    out << "Memory limit exceeded\n";
+    return 1;
   }
   const auto text = logo::rasterize_image(std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
   if (!text) {

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "logo/decode_time.hpp"
 #include "logo/image_formats.hpp"
 #include "logo/memory_budget.hpp"
 
@@ -20,8 +23,11 @@ struct GifSource {
   std::size_t position;
 };
 
+// Reading is charged to the time bound: clear codes and empty blocks are work that makes no pixel.
+// Once the time is up nothing more is read, and giflib fails.
 int read_bytes(GifFileType* gif, GifByteType* out, int length) {
   auto* source = static_cast<GifSource*>(gif->UserData);
+  if (!spend_decode_time(static_cast<std::size_t>(std::max(length, 0)))) return 0;
   const std::size_t count = std::min(static_cast<std::size_t>(std::max(length, 0)), source->size - source->position);
   std::memcpy(out, source->data + source->position, count);
   source->position += count;
@@ -34,6 +40,19 @@ struct GifCloser {
     DGifCloseFile(gif, &error);
   }
 };
+
+// The image descriptor that starts at `at` (after its separator) is followed by the frame's colour
+// table and the LZW minimum code size, which can be 2 to 8 bits for colour indexes of a byte at
+// most. giflib refuses a larger one as a failed read; this names the real fault.
+std::optional<int> oversized_code_size(std::span<const std::uint8_t> data, std::size_t at) {
+  constexpr std::size_t descriptor_bytes = 9;
+  if (data.size() <= at + descriptor_bytes - 1) return std::nullopt;
+  const std::uint8_t packed = data[at + descriptor_bytes - 1];
+  const std::size_t table_bytes = (packed & 0x80U) != 0 ? 3 * (std::size_t{2} << (packed & 0x07U)) : 0;
+  const std::size_t code_size_at = at + descriptor_bytes + table_bytes;
+  if (code_size_at >= data.size() || data[code_size_at] <= 8) return std::nullopt;
+  return data[code_size_at];
+}
 
 std::unexpected<Error> failed(int error) {
   const char* text = GifErrorString(error);
@@ -97,6 +116,7 @@ bool draw_frame(GifFileType* gif, int transparent, const Screen& screen, std::ve
   std::size_t rows_on_screen = top < screen.height ? std::min(static_cast<std::size_t>(frame.Height), screen.height - top) : 0;
   RowOrder order(frame.Height, frame.Interlace);
   for (int row = order.next(); rows_on_screen > 0 && row >= 0; row = order.next()) {
+    charge_decode_time(row_work(line.size()));
     if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR) return false;
     const std::size_t y = top + static_cast<std::size_t>(row);
     if (y >= screen.height) continue;
@@ -140,6 +160,8 @@ Result<void> decode_gif(std::span<const std::uint8_t> data, RowSink& sink, Memor
     if (record == EXTENSION_RECORD_TYPE) {
       if (!read_extension(gif.get(), transparent)) return failed(gif->Error);
     } else if (record == IMAGE_DESC_RECORD_TYPE) {
+      if (const auto code_size = oversized_code_size(data, source.position))
+        return decoding_failed("GIF", "the LZW minimum code size is " + std::to_string(*code_size) + " bits, more than 8");
       if (DGifGetImageDesc(gif.get()) == GIF_ERROR) return failed(gif->Error);
       const GifImageDesc& frame = gif->Image;
       if (pixel_bytes(static_cast<std::uint32_t>(frame.Width), static_cast<std::uint32_t>(frame.Height), 1) > budget.left())

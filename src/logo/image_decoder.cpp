@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "logo/decode_time.hpp"
 #include "logo/image_formats.hpp"
 
 namespace lv::logo {
@@ -110,15 +111,23 @@ Result<void> decode_as_its_format(std::span<const std::uint8_t> data, RowSink& s
 
 }  // namespace
 
-// A claim the budget refuses throws; an allocation the budget refused inside a codec makes the
-// codec fail in its own words ("out of memory" and the like), which the limit explains better.
-Result<void> decode_image(std::span<const std::uint8_t> data, RowSink& sink, MemoryBudget& budget) try {
-  CountedImage counted(sink);
-  auto decoded = decode_as_its_format(data, counted, budget);
-  if (!decoded && budget.exceeded()) return formats::memory_limit_exceeded();
-  return decoded;
-} catch (const std::bad_alloc&) {
-  return formats::memory_limit_exceeded();
+// A claim the budget refuses throws, and so does work charged after the time is up; an
+// allocation the budget refused, or a callback stopped by the time, inside a codec makes the codec
+// fail in its own words ("out of memory" and the like), which the limit explains better. The
+// decoding's bound covers the sink's work too: the conversion runs as the rows arrive.
+Result<void> decode_image(std::span<const std::uint8_t> data, RowSink& sink, MemoryBudget& budget) {
+  const TimeBound bound;
+  try {
+    CountedImage counted(sink);
+    auto decoded = decode_as_its_format(data, counted, budget);
+    if (!decoded && budget.exceeded()) return formats::memory_limit_exceeded();
+    if (!decoded && decode_time_is_up()) return formats::took_too_long();
+    return decoded;
+  } catch (const std::bad_alloc&) {
+    return formats::memory_limit_exceeded();
+  } catch (const DecodeTimeExceeded&) {
+    return formats::took_too_long();
+  }
 }
 
 Result<DecodedImage> decode_image(std::span<const std::uint8_t> data) {
@@ -138,11 +147,16 @@ std::size_t pixel_bytes(std::uint64_t width, std::uint64_t height, std::size_t b
 
 void hand_over(const std::uint8_t* samples, const ImageShape& shape, RowSink& sink) {
   const std::size_t row_bytes = shape.row_bytes();
-  for (std::size_t y = 0; y < shape.height; ++y) std::memcpy(sink.next_row(), samples + y * row_bytes, row_bytes);
+  for (std::size_t y = 0; y < shape.height; ++y) {
+    std::memcpy(sink.next_row(), samples + y * row_bytes, row_bytes);
+    charge_decode_time(row_work(row_bytes));
+  }
   sink.finish();
 }
 
 std::unexpected<Error> memory_limit_exceeded() { return fail("Memory limit exceeded"); }
+
+std::unexpected<Error> took_too_long() { return fail("The image took too long to decode"); }
 
 std::unexpected<Error> decoding_failed(std::string_view format, std::string_view cause) {
   std::string text = "The " + std::string(format) + " image could not be decoded: " + std::string(cause);

@@ -14,8 +14,10 @@ namespace lv::logo {
 // PNG, JPEG, GIF (first frame on its logical screen) and WebP (first frame) decode; every other
 // input fails with one line of text. Everything the decoding allocates that grows with the input
 // (the codec's working memory, the decoder's buffers, what the sink holds) is taken from the
-// budget; "Memory limit exceeded" when it does not suffice. The rows go to the sink; after a
-// failure the sink may have seen part of them, and its finish() has not been called.
+// budget; "Memory limit exceeded" when it does not suffice. The decoding and what the sink does
+// with the rows share one bound of CPU time (decode_time.hpp); "The image took too long to decode"
+// when it runs out. The rows go to the sink; after a failure the sink may have seen part of them,
+// and its finish() has not been called.
 Result<void> decode_image(std::span<const std::uint8_t> data, RowSink& sink, MemoryBudget& budget);
 
 // The same, collected into one decoded image, under a budget of its own from which the data's

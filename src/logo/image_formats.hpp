@@ -27,13 +27,21 @@ Result<void> decode_webp(std::span<const std::uint8_t> data, RowSink& sink, Memo
 using RowSource = std::uint8_t* (*)(void* sink);
 inline std::uint8_t* next_row_of(void* sink) { return static_cast<RowSink*>(sink)->next_row(); }
 
-// Hands a begun sink a whole decoded buffer row by row, and finishes it.
+// Hands a begun sink a whole decoded buffer row by row, and finishes it; charges the rows' work.
 void hand_over(const std::uint8_t* samples, const ImageShape& shape, RowSink& sink);
+
+// The work of producing one row of `row_bytes` bytes and handing it on, in the units of
+// charge_decode_time(): a row costs something of its own however narrow it is, so an image of
+// hundreds of millions of one-pixel rows is charged as the work it is.
+constexpr std::size_t row_work(std::size_t row_bytes) { return row_bytes + 64; }
 
 // Bytes of width x height pixels of bytes_per_pixel (the largest size_t when that overflows).
 std::size_t pixel_bytes(std::uint64_t width, std::uint64_t height, std::size_t bytes_per_pixel);
 
 std::unexpected<Error> memory_limit_exceeded();
+
+// "The image took too long to decode": the decoding's time bound (decode_time.hpp) ran out.
+std::unexpected<Error> took_too_long();
 
 // "The <format> image could not be decoded: <cause>", on one line whatever the cause holds.
 std::unexpected<Error> decoding_failed(std::string_view format, std::string_view cause);

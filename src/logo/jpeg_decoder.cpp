@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "logo/decode_time.hpp"
 #include "logo/image_formats.hpp"
 #include "logo/memory_budget.hpp"
 
@@ -32,6 +33,8 @@ struct JpegFailure {
   std::jmp_buf jump;
   int code;
   bool too_many_scans;
+  bool out_of_time;
+  std::size_t progress_work;  // of what the library does between two calls of on_progress()
   char message[JMSG_LENGTH_MAX];
 };
 
@@ -42,12 +45,17 @@ struct JpegFailure {
   std::longjmp(failure->jump, 1);
 }
 
-// Called while the scans are read, at least once for every scan.
+// Called while the scans are read, for every row of blocks of every scan, and for every row of
+// the output: where the time of a progressive file's many passes over the image is spent.
 void on_progress(j_common_ptr cinfo) {
   if (cinfo->is_decompressor == 0) return;
-  if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number <= max_scans) return;
   auto* failure = reinterpret_cast<JpegFailure*>(cinfo->err);
-  failure->too_many_scans = true;
+  if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > max_scans)
+    failure->too_many_scans = true;
+  else if (!spend_decode_time(failure->progress_work))
+    failure->out_of_time = true;
+  else
+    return;
   std::longjmp(failure->jump, 1);
 }
 
@@ -64,6 +72,7 @@ struct JpegHeader {
   bool inverted_cmyk;
   std::size_t coefficient_bytes;  // of the whole image, which files of several scans keep
   std::size_t row_group_bytes;    // of the library's row buffers
+  std::size_t block_row_work;     // of decoding one row of blocks of every component
 };
 
 bool read_header(j_decompress_ptr cinfo, JpegFailure* failure, const std::uint8_t* data, unsigned long size,
@@ -85,6 +94,7 @@ bool read_header(j_decompress_ptr cinfo, JpegFailure* failure, const std::uint8_
   header->inverted_cmyk = cinfo->saw_Adobe_marker != 0;
   header->coefficient_bytes = 0;
   header->row_group_bytes = 0;
+  header->block_row_work = 0;
   for (int c = 0; c < cinfo->num_components; ++c) {
     const jpeg_component_info& component = cinfo->comp_info[c];
     // Padded to whole MCUs (sampling factors are at most 4), as the library allocates them: 64
@@ -95,6 +105,7 @@ bool read_header(j_decompress_ptr cinfo, JpegFailure* failure, const std::uint8_
       header->coefficient_bytes += bytes_of(bytes_of(blocks_wide, blocks_high), sizeof(JBLOCK));
     // A few MCU rows of samples a component, for decoding, upsampling and colour conversion.
     header->row_group_bytes += bytes_of(blocks_wide, 8 * 8 * 8);
+    header->block_row_work += bytes_of(blocks_wide, 8 * 8 * static_cast<std::size_t>(component.v_samp_factor));
   }
   return true;
 }
@@ -131,6 +142,7 @@ struct JpegReader {
 };
 
 std::unexpected<Error> failed(const JpegFailure& failure) {
+  if (failure.out_of_time) return took_too_long();
   if (failure.too_many_scans) return decoding_failed("JPEG", "more than " + std::to_string(max_scans) + " scans");
   if (failure.code == JERR_NO_BACKING_STORE || failure.code == JERR_OUT_OF_MEMORY) return memory_limit_exceeded();
   return decoding_failed("JPEG", failure.message);
@@ -146,6 +158,7 @@ struct Delivery {
 
   static void deliver(void* context, const std::uint8_t* scanline) {
     const auto& delivery = *static_cast<const Delivery*>(context);
+    charge_decode_time(row_work(delivery.width * static_cast<std::size_t>(delivery.components)));
     std::uint8_t* out = delivery.sink->next_row();
     if (delivery.components != 4) {
       std::memcpy(out, scanline, delivery.width * static_cast<std::size_t>(delivery.components));
@@ -178,6 +191,7 @@ Result<void> decode_jpeg(std::span<const std::uint8_t> data, RowSink& sink, Memo
   const std::size_t library_bytes = header.coefficient_bytes + header.row_group_bytes + std::size_t{1024} * 1024;
   const BudgetClaim library(budget, library_bytes);
   reader.cinfo.mem->max_memory_to_use = static_cast<long>(library_bytes);
+  reader.failure.progress_work = header.block_row_work;
   reader.cinfo.progress = &reader.progress;
 
   std::vector<std::uint8_t> scratch(std::size_t{header.width} * components);

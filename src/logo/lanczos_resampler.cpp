@@ -5,6 +5,8 @@
 #include <limits>
 #include <numbers>
 
+#include "logo/decode_time.hpp"
+
 namespace lv::logo {
 
 namespace {
@@ -150,6 +152,7 @@ void Resampler<T>::add_row(const T* row) {
     }
     float* out = intermediate_.data() + o * row_length;
     for (std::size_t j = 0; j < row_length; ++j) out[j] += weight * static_cast<float>(row[j]);
+    charge_decode_time(row_length);
   }
 }
 
@@ -168,6 +171,7 @@ std::vector<T> Resampler<T>::finish() {
   if (horizontal_.kept()) {
     T* target = out.data();
     for (std::size_t y = 0; y < rows; ++y) {
+      charge_decode_time(row_length);
       const float* row = intermediate_.data() + y * row_length;
       for (std::uint32_t o = 0; o < width; ++o) {
         const float* in = row + std::size_t{horizontal_.first(o)} * channels_;
@@ -188,6 +192,7 @@ std::vector<T> Resampler<T>::finish() {
     const float* column = intermediate_.data() + std::size_t{horizontal_.first(o)} * channels_;
     WeightRun run = horizontal_.run(o);
     for (std::uint32_t k = 0; k < horizontal_.count(o); ++k) {
+      charge_decode_time(rows * channels_);
       const float weight = run.next();
       weights += weight;
       for (std::size_t y = 0; y < rows; ++y) {

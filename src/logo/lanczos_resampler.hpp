@@ -73,6 +73,8 @@ class FilterTaps {
 // each row is added, weighted, to the output rows whose window holds it, so every output sample
 // still sums its sources in source order. The horizontal pass follows in finish(). Each channel
 // is filtered on its own; results are clamped to the sample type's range and rounded only then.
+// Its loops charge their work to the decoding's time bound (decode_time.hpp), which throws
+// DecodeTimeExceeded out of add_row() or finish() once the time is up.
 template <class T>
 class Resampler {
  public:

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "logo/decode_time.hpp"
 #include "logo/image_formats.hpp"
 #include "logo/memory_budget.hpp"
 
@@ -41,9 +42,12 @@ void on_error(png_structp png, png_const_charp message) {
 // are skipped rather than limited, and why every allocation left is counted (see below).
 void on_warning(png_structp, png_const_charp) {}
 
+// Reading is charged to the time bound too: a file of countless tiny chunks is work before it
+// makes any row.
 void read_bytes(png_structp png, png_bytep out, png_size_t length) {
   auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
   if (length > source->size - source->position) png_error(png, "unexpected end of file");
+  if (!spend_decode_time(length)) png_error(png, "out of time");
   std::memcpy(out, source->data + source->position, length);
   source->position += length;
 }
@@ -122,6 +126,7 @@ bool read_passes(png_structp png, const PngHeader* header, std::size_t pixel_byt
     const std::uint32_t rows = positions(header->height, pass.y0, pass.dy);
     if (columns == 0 || rows == 0) continue;
     for (std::uint32_t r = 0; r < rows; ++r) {
+      charge_decode_time(row_work(std::size_t{columns} * pixel_bytes));
       png_read_row(png, pass_row, nullptr);
       std::uint8_t* row = image + (std::size_t{pass.y0} + std::size_t{r} * pass.dy) * header->width * pixel_bytes;
       for (std::uint32_t c = 0; c < columns; ++c)
@@ -133,9 +138,12 @@ bool read_passes(png_structp png, const PngHeader* header, std::size_t pixel_byt
   return true;
 }
 
-bool read_rows(png_structp png, std::uint32_t height, RowSource next_row, void* sink) {
+bool read_rows(png_structp png, std::uint32_t height, std::size_t row_bytes, RowSource next_row, void* sink) {
   if (setjmp(png_jmpbuf(png))) return false;
-  for (std::uint32_t y = 0; y < height; ++y) png_read_row(png, next_row(sink), nullptr);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    charge_decode_time(row_work(row_bytes));
+    png_read_row(png, next_row(sink), nullptr);
+  }
   png_read_end(png, nullptr);
   return true;
 }
@@ -190,7 +198,7 @@ Result<void> decode_png(std::span<const std::uint8_t> data, RowSink& sink, Memor
   if (library_row_bytes != row_bytes) return decoding_failed("PNG", "unexpected row layout");
 
   if (!header.interlaced) {
-    if (!read_rows(reader.png, header.height, next_row_of, &sink)) return decoding_failed("PNG", source.message);
+    if (!read_rows(reader.png, header.height, row_bytes, next_row_of, &sink)) return decoding_failed("PNG", source.message);
     sink.finish();
     return {};
   }

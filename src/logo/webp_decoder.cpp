@@ -1,18 +1,70 @@
 // WebP through libwebp: still images as RGB or RGBA; animations give their first frame, composed
-// on the canvas by the demuxing decoder, as RGBA.
+// on the canvas by the demuxing decoder, as RGBA. Everything libwebp allocates is counted.
 #include <webp/decode.h>
 #include <webp/demux.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include "logo/decode_time.hpp"
 #include "logo/image_formats.hpp"
 #include "logo/memory_budget.hpp"
+
+namespace {
+
+// The budget of the WebP decoding running on this thread, if any.
+thread_local lv::logo::MemoryBudget* webp_budget = nullptr;
+
+}  // namespace
+
+// libwebp allocates every buffer and table through these three functions. The build links it
+// statically with their names wrapped (src/logo/CMakeLists.txt), so its calls come here: during a
+// decoding every block is taken from the decoding's budget, and what the bitstream asks for (a
+// Huffman table for each of 65,536 groups, say) is refused once the budget is spent. Outside a
+// decoding the library's own functions serve.
+extern "C" {
+void* __real_WebPSafeMalloc(std::uint64_t count, std::size_t size);
+void* __real_WebPSafeCalloc(std::uint64_t count, std::size_t size);
+void __real_WebPSafeFree(void* block);
+
+void* __wrap_WebPSafeMalloc(std::uint64_t count, std::size_t size) {
+  if (webp_budget == nullptr) return __real_WebPSafeMalloc(count, size);
+  return lv::logo::budget_malloc(*webp_budget, lv::logo::bytes_of(static_cast<std::size_t>(count), size));
+}
+
+void* __wrap_WebPSafeCalloc(std::uint64_t count, std::size_t size) {
+  if (webp_budget == nullptr) return __real_WebPSafeCalloc(count, size);
+  const std::size_t bytes = lv::logo::bytes_of(static_cast<std::size_t>(count), size);
+  void* block = lv::logo::budget_malloc(*webp_budget, bytes);
+  if (block != nullptr) std::memset(block, 0, bytes);
+  return block;
+}
+
+void __wrap_WebPSafeFree(void* block) {
+  if (webp_budget == nullptr) return __real_WebPSafeFree(block);
+  lv::logo::budget_free(*webp_budget, block);
+}
+}
 
 namespace lv::logo::formats {
 
 namespace {
+
+// Makes libwebp's allocations on this thread count against `budget` while it lives. Every libwebp
+// object of a decoding is made and freed within it.
+class CountedAllocations {
+ public:
+  explicit CountedAllocations(MemoryBudget& budget) : outer_(std::exchange(webp_budget, &budget)) {}
+  ~CountedAllocations() { webp_budget = outer_; }
+  CountedAllocations(const CountedAllocations&) = delete;
+  CountedAllocations& operator=(const CountedAllocations&) = delete;
+
+ private:
+  MemoryBudget* outer_;
+};
 
 const char* status_text(VP8StatusCode status) {
   switch (status) {
@@ -32,35 +84,12 @@ struct AnimationDecoderDeleter {
   void operator()(WebPAnimDecoder* decoder) const { WebPAnimDecoderDelete(decoder); }
 };
 
-enum class Coding { lossy, lossy_with_alpha, lossless };
-
-Coding coding_of(const WebPBitstreamFeatures& features) {
-  if (features.format == 2) return Coding::lossless;
-  return features.has_alpha != 0 ? Coding::lossy_with_alpha : Coding::lossy;
-}
-
-// libwebp has no allocator to count with; what it allocates follows from the header, and is
-// claimed whole for the decoding. A lossless image (or the alpha plane of a lossy one, which is
-// stored losslessly) is decoded into a whole image of 32-bit pixels first; the alpha plane of a
-// lossy image takes a byte a pixel more. Lossy colour needs only a few rows of macroblocks.
-std::size_t library_bytes(std::uint32_t width, std::uint32_t height, Coding coding) {
-  const std::size_t pixels = pixel_bytes(width, height, 1);
-  const std::size_t rows = bytes_of(width, 256) + std::size_t{1024} * 1024;
-  switch (coding) {
-    case Coding::lossless: return bytes_of(pixels, 4) + rows;
-    case Coding::lossy_with_alpha: return bytes_of(pixels, 5) + rows;
-    case Coding::lossy: break;
-  }
-  return rows;
-}
-
 Result<void> decode_still(std::span<const std::uint8_t> data, const WebPBitstreamFeatures& features, RowSink& sink,
                           MemoryBudget& budget) {
   const std::size_t bytes_per_pixel = features.has_alpha != 0 ? 4 : 3;
   const auto width = static_cast<std::uint32_t>(features.width);
   const auto height = static_cast<std::uint32_t>(features.height);
   const ImageShape shape{width, height, bytes_per_pixel == 4 ? ColourType::rgba : ColourType::rgb, 8};
-  const BudgetClaim library(budget, library_bytes(width, height, coding_of(features)));
   sink.begin(shape, budget);  // takes the samples' buffer: it is the decoded image
 
   std::vector<std::uint8_t> samples(pixel_bytes(width, height, bytes_per_pixel));
@@ -74,21 +103,20 @@ Result<void> decode_still(std::span<const std::uint8_t> data, const WebPBitstrea
   const VP8StatusCode status = WebPDecode(data.data(), data.size(), &config);
   WebPFreeDecBuffer(&config.output);
   if (status != VP8_STATUS_OK) return decoding_failed("WebP", status_text(status));
+  // libwebp decodes in one call, without a place to stop it; the memory budget bounds its work.
+  charge_decode_time(samples.size());
   hand_over(samples.data(), shape, sink);
   return {};
 }
 
-// The animation decoder keeps two canvases of its own and decodes a frame (at most the canvas's
-// size, lossy with alpha in the worst case) into one of them; its demuxer keeps a record of every
-// frame, a few times the bytes of the frame's header: at most 4 bytes a byte of file.
+// The animation decoder composes the frame on canvases of its own (counted as libwebp allocates
+// them); the one it hands back is the decoded image, which the sink counts again.
 Result<void> decode_first_frame(std::span<const std::uint8_t> data, const WebPBitstreamFeatures& features,
                                 RowSink& sink, MemoryBudget& budget) {
   const auto width = static_cast<std::uint32_t>(features.width);
   const auto height = static_cast<std::uint32_t>(features.height);
   const ImageShape shape{width, height, ColourType::rgba, 8};
-  const BudgetClaim second_canvas(budget, pixel_bytes(width, height, 4));
-  const BudgetClaim library(budget, library_bytes(width, height, Coding::lossy_with_alpha) + bytes_of(data.size(), 4));
-  sink.begin(shape, budget);  // takes the canvas that holds the frame: it is the decoded image
+  sink.begin(shape, budget);
 
   WebPAnimDecoderOptions options;
   if (WebPAnimDecoderOptionsInit(&options) == 0) return decoding_failed("WebP", "the decoder could not be set up");
@@ -114,6 +142,7 @@ Result<void> decode_webp(std::span<const std::uint8_t> data, RowSink& sink, Memo
   WebPBitstreamFeatures features;
   const VP8StatusCode status = WebPGetFeatures(data.data(), data.size(), &features);
   if (status != VP8_STATUS_OK) return decoding_failed("WebP", status_text(status));
+  const CountedAllocations counted(budget);
   return features.has_animation != 0 ? decode_first_frame(data, features, sink, budget)
                                      : decode_still(data, features, sink, budget);
 }

@@ -159,8 +159,9 @@ def lossless_webp_of_size(width, height):
 
 write("huge.webp", lossless_webp_of_size(16384, 16384))
 # Its 300 MB of RGB samples fit the limit, but not with the 400 MB of 32-bit pixels that the
-# lossless decoder works in.
-write("bomb_lossless.webp", lossless_webp_of_size(10000, 10000))
+# lossless decoder works in. Its pixels are really there (they take no bits at all), so it is
+# the decoder's allocation that the limit refuses, not a bitstream that ends early.
+write("bomb_lossless.webp", logo_bombs.meta_huffman_webp(10000, 9))
 
 
 # Small files that would take far more than the decoding limit, or far more time than their
@@ -175,6 +176,21 @@ for kind in (b"tEXt", b"zTXt", b"iTXt", b"iCCP", b"sPLT", b"pCAL", b"eXIf", b"ab
     write("bomb_chunk_%s.png" % kind.decode(), logo_bombs.huge_chunk_png(kind))
 write("bomb_frame.gif", logo_bombs.gif_frame_on_screen((1, 1), (65535, 65535), 1))
 write("bomb_scans.jpg", logo_bombs.jpeg_scan_bomb((1024, 1024), 10000))
+# Small files that are far more work than a logo: arithmetic-coded progressive JPEGs whose last
+# refinement scan repeats up to the 100-scan limit, PNGs of hundreds of millions of one-pixel rows,
+# and a lossless WebP with a Huffman group of its own for each of 65,536 blocks.
+write("bomb_arithmetic_12800.jpg", logo_bombs.arithmetic_scan_bomb(12800))
+write("bomb_arithmetic_6400.jpg", logo_bombs.arithmetic_scan_bomb(6400))
+write("bomb_tall_1bit.png", logo_bombs.zero_png(1, 500_000_000, depth=1))
+write("bomb_tall.png", logo_bombs.zero_png(1, 1 << 28))
+write("bomb_tall_16bit.png", logo_bombs.zero_png(1, 1 << 27, depth=16))
+write("bomb_tall_2p28_interlaced.png", logo_bombs.zero_png(1, 1 << 28, interlace=1))
+write("bomb_groups_8192.webp", logo_bombs.meta_huffman_webp(8192, 5))
+write("bomb_groups_1024.webp", logo_bombs.meta_huffman_webp(1024, 2))
+# The same kind of file with few enough groups to decode: 64 x 64, one group for each 4 x 4 block.
+write("groups.webp", logo_bombs.meta_huffman_webp(64, 2))
+# An honest 50-megapixel photo: as much work as a logo may honestly be.
+logo_bombs.photo(8688, 5792).save(path("photo_50mp.jpg"), quality=90)
 # A frame of 16000 x 16000 on a 2 x 2 screen, with data for its first two lines only: the lines
 # below the screen are never needed.
 write("offscreen_frame.gif", logo_bombs.gif_frame_on_screen((2, 2), (16000, 16000), 2))
@@ -233,6 +249,14 @@ Image.effect_noise((64, 64), 64).convert("RGB").save(noise_jpeg, "JPEG")
 write("truncated.jpg", noise_jpeg.getvalue()[: len(noise_jpeg.getvalue()) // 2])
 write("truncated.gif", open(path("logo.gif"), "rb").read()[:-6])
 write("truncated.webp", open(path("black.webp"), "rb").read()[:30])
+# A GIF whose LZW minimum code size is 9 bits: colour indexes are at most 8.
+code_size = bytearray(open(path("logo.gif"), "rb").read())
+for offset, kind in gif_blocks(bytes(code_size)):
+    if kind == 0x2C:
+        local = code_size[offset + 9]
+        code_size[offset + 10 + (3 * 2 ** ((local & 7) + 1) if local & 0x80 else 0)] = 9
+        break
+write("code_size_9.gif", bytes(code_size))
 
 # The TLS test server's certificate: self-signed, so no built-in root vouches for it.
 subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "3650", "-subj", "/CN=127.0.0.1",

@@ -1,6 +1,7 @@
 #include "platform/thread.hpp"
 
 #include <pthread.h>
+#include <time.h>
 
 #include "platform/platform.hpp"
 
@@ -34,6 +35,12 @@ Result<void> run_on_thread(const std::string& name, std::size_t stack_size, std:
   if (rc != 0) return fail(os_error_text(rc));
   ::pthread_join(thread, nullptr);
   return {};
+}
+
+std::chrono::nanoseconds thread_cpu_time() noexcept {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
 }  // namespace lv::platform

@@ -1,7 +1,9 @@
-// Threads with a chosen stack size, named where the system supports thread names.
+// Threads with a chosen stack size, named where the system supports thread names; their CPU time.
 #include "platform/thread.hpp"
 
 #include <windows.h>
+
+#include <cstdint>
 
 #include "platform/platform.hpp"
 #include "platform/win32/handle.hpp"
@@ -45,6 +47,16 @@ Result<void> run_on_thread(const std::string& name, std::size_t stack_size, std:
   // The task lives on this stack, so this returns only once the thread has ended.
   ::WaitForSingleObject(thread.get(), INFINITE);
   return {};
+}
+
+// GetThreadTimes counts in units of 100 ns.
+std::chrono::nanoseconds thread_cpu_time() noexcept {
+  FILETIME created{}, exited{}, kernel{}, user{};
+  if (::GetThreadTimes(::GetCurrentThread(), &created, &exited, &kernel, &user) == 0) return {};
+  const auto ticks = [](const FILETIME& time) {
+    return (std::uint64_t{time.dwHighDateTime} << 32U) | time.dwLowDateTime;
+  };
+  return std::chrono::nanoseconds((ticks(kernel) + ticks(user)) * 100);
 }
 
 }  // namespace lv::platform
