@@ -28,7 +28,7 @@ std::optional<Reply> Dispatcher::dispatch(std::string_view command, const Json& 
 
   if (command == "lv_list_printers") {
     Json list = Json::array();
-    for (const PrinterInfo& printer : list_printers(platform_)) list.push_back(to_json(printer));
+    for (const printing::PrinterInfo& printer : printing::list_printers(platform_)) list.push_back(to_json(printer));
     return Reply(std::move(list));
   }
 
