@@ -13,13 +13,14 @@ namespace lv::webview {
 // What a plugin learns when the application starts.
 struct PluginContext {
   std::filesystem::path data_dir;  // this application's own per-user data folder
+  std::string app_name;            // the application's name, for the plugin's messages
 };
 
 class Plugin {
  public:
   virtual ~Plugin() = default;
   virtual std::string_view name() const = 0;
-  // Script added to every page at document start, after the command bridge's own script, which
+  // Script added to every page at document start, after the IPC's own script, which
   // defines the global `page_object` (window[page_object].invoke(command, args)).
   virtual std::string page_script(std::string_view /*page_object*/) const { return {}; }
   virtual Result<void> initialize(const PluginContext&) { return {}; }

@@ -20,7 +20,7 @@ struct BuiltinPlugins {
   EventEmitter* events = nullptr;  // the event plugin among them, for the shell's own events
 };
 
-BuiltinPlugins builtin_plugins(const Identity& identity, std::string_view page_object, WindowQueries& window,
+BuiltinPlugins builtin_plugins(const AppIdentity& identity, std::string_view page_object, WindowQueries& window,
                                WebViewControl& view, KnownFolders folders);
 
 }  // namespace lv::webview

@@ -1,7 +1,7 @@
 #pragma once
 // Events between the page and the framework: a page listens for an event by name and receives every
 // emit of that name, from itself or the framework. The page side is window[page_object + "Events"], beside
-// the command bridge's window[page_object].
+// the IPC's window[page_object].
 #include <functional>
 #include <memory>
 #include <string>

@@ -22,6 +22,9 @@ Result<std::string> string_arg(const Json& args, const char* key) {
   return it->get<std::string>();
 }
 
+// What a line on stderr begins with: the application's name as its command is spelled.
+std::string stderr_name(std::string_view app_name) { return text::ascii_lower(app_name); }
+
 bool is_web_data(const fs::path& entry) {
   const std::string name = text::ascii_lower(platform::path_text(entry));
   return std::any_of(web_data_entries.begin(), web_data_entries.end(),
@@ -30,7 +33,8 @@ bool is_web_data(const fs::path& entry) {
 
 }  // namespace
 
-void move_earlier_stores(const fs::path& data_dir) {
+void move_earlier_stores(const PluginContext& context) {
+  const fs::path& data_dir = context.data_dir;
   std::error_code ec;
   const fs::path stores = data_dir / stores_entry;
   if (fs::exists(fs::symlink_status(stores, ec)) || !fs::is_directory(data_dir, ec)) return;
@@ -50,7 +54,7 @@ void move_earlier_stores(const fs::path& data_dir) {
     fs::rename(data_dir / name, moving / name, ec);
     if (ec) {
       all_moved = false;
-      std::cerr << "lumenvale: store " << platform::path_text(name) << " stays in " << platform::path_text(data_dir)
+      std::cerr << stderr_name(context.app_name) << ": store " << platform::path_text(name) << " stays in " << platform::path_text(data_dir)
                 << ": " << platform::os_error_text(ec.value()) << '\n';
     }
   }
@@ -58,8 +62,9 @@ void move_earlier_stores(const fs::path& data_dir) {
 }
 
 Result<void> StorePlugin::initialize(const PluginContext& context) {
-  move_earlier_stores(context.data_dir);
+  move_earlier_stores(context);
   folder_ = context.data_dir / stores_entry;
+  app_name_ = stderr_name(context.app_name);
   return {};
 }
 
@@ -203,7 +208,7 @@ void StorePlugin::on_exit() {
   for (const auto& [file, store] : stores_) {
     platform::remove_leftovers_below(folder_, file);
     if (auto written = write_store(store); !written)
-      std::cerr << "lumenvale: store " << store.name << " not saved: " << written.error().text << '\n';
+      std::cerr << app_name_ << ": store " << store.name << " not saved: " << written.error().text << '\n';
   }
 }
 
