@@ -6,7 +6,7 @@
 #include "shell/asset_table.hpp"
 #include "shell/content_policy.hpp"
 #include "shell/app_identity.hpp"
-#include "shell/page_permissions.hpp"
+#include "shell/plugin_grants.hpp"
 #include "shell/window_icon.hpp"
 #include "shell/window_settings.hpp"
 
@@ -26,7 +26,7 @@ webview::AppContext build_app_context() {
   return {.identity = app_identity(),
           .ipc = ipc_names(),
           .window = main_window(),
-          .permissions = page_permissions(),
+          .permissions = plugin_grants(),
           .content_policy = content_policy(built_connect_sources(), hashes),
           .assets = [table](std::string_view path) { return table->lookup(path); },
           .default_window_icon = {.side = window_icon_side, .rgba = default_window_icon()}};

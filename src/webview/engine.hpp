@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "webview/app_config.hpp"
-#include "webview/builtin/window_queries.hpp"
+#include "webview/window_queries.hpp"
 #include "webview/router.hpp"
 
 namespace lv::webview {
@@ -16,7 +16,7 @@ struct EngineRun {
   std::filesystem::path data_dir;           // the engine keeps its web storage below this
   // Builds the router once the engine's window and web view exist, for the built-in plugins.
   std::function<std::unique_ptr<Router>(WindowQueries&, WebViewControl&)> make_router;
-  // Reports one of the shell's own events (see drop_events.hpp) to the page's listeners; usable
+  // Reports one of the framework's own events (see drop_events.hpp) to the page's listeners; usable
   // once make_router has run.
   std::function<void(const std::string& event, const Json& payload)> emit_event;
 };

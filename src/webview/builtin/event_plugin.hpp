@@ -13,7 +13,7 @@ namespace lv::webview {
 // Runs a script in the window's current page.
 using ScriptRunner = std::function<void(const std::string& script)>;
 
-// The framework's side of the events: the shell reports what happens to the window (a drop) to
+// The framework's side of the events: it reports what happens to the window (a drop) to
 // the page's listeners, as an emit of the page would.
 class EventEmitter {
  public:

@@ -18,7 +18,7 @@
 #include "webview/router.hpp"
 #include "webview/web_message.hpp"
 #include "webview/webview2/com.hpp"
-#include "webview/webview2/main_window.hpp"
+#include "webview/webview2/webview2_window.hpp"
 #include "webview/webview2/webview2_drops.hpp"
 #include "webview/webview2/webview2_loader.hpp"
 
