@@ -48,8 +48,8 @@ void move_earlier_stores(const PluginContext& context) {
     fs::rename(data_dir / name, moving / name, ec);
     if (ec) {
       all_moved = false;
-      std::cerr << stderr_name(context.app_name) << ": store " << platform::path_text(name) << " stays in " << platform::path_text(data_dir)
-                << ": " << platform::os_error_text(ec.value()) << '\n';
+      std::cerr << stderr_name(context.app_name) << ": store " << platform::path_text(name) << " stays in "
+                << platform::path_text(data_dir) << ": " << platform::os_error_text(ec.value()) << '\n';
     }
   }
   if (all_moved) fs::rename(moving, stores, ec);
