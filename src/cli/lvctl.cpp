@@ -16,7 +16,6 @@
 #include "logo/http_fetch.hpp"
 #include "platform/platform.hpp"
 #include "printing/escpos.hpp"
-#include "shell/app_identity.hpp"
 
 namespace lv::cli {
 
@@ -63,7 +62,7 @@ int invoke(std::span<const std::string_view> args, const bridge::Dispatcher& dis
     }
     arguments = std::move(*parsed);
   }
-  const auto reply = dispatcher.dispatch(command, arguments, shell::app_handle());
+  const auto reply = dispatcher.dispatch(command, arguments);
   if (!reply) {
     err << "lvctl: command `" << quote_prefix(command) << "` is not handled\n";
     return 2;

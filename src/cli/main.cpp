@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string_view> args(arguments.begin(), arguments.end());
   // The same logo cache as the app's, in the same data folder.
   const lv::bridge::Dispatcher dispatcher(lv::platform::system_platform(),
-                                          lv::logo::receipt_logo_rasterizer(lv::shell::identifier));
+                                          lv::logo::receipt_logo_rasterizer(lv::shell::identifier),
+                                          lv::shell::app_identity());
   return lv::cli::lvctl_main(args, dispatcher, std::cin, std::cout, std::cerr);
 }

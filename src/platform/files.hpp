@@ -1,5 +1,5 @@
 #pragma once
-// File services the web-view shell and the logo cache need: the per-user data folder and
+// File services the web-view framework and the logo cache need: the per-user data folder and
 // crash-safe file writes, listing and removal confined to one folder.
 #include <chrono>
 #include <cstddef>
