@@ -22,8 +22,9 @@ class Builder {
   Builder& command_lanes(CommandLanes lanes);
 
   // Initialises the plugins in order, runs the start-up hook, opens the window and runs the event
-  // loop. When the window is closed the plugins are told and the process ends with exit code 0,
-  // so this returns only the error that kept the application from running.
+  // loop. When the window is closed the plugins are told and the process ends with exit code 0;
+  // when the engine gave up on a browser that kept dying they are told too and it ends with
+  // browser_lost_exit_code. So this returns only the error that kept the application from running.
   Error run(AppContext config) &&;
 
  private:

@@ -170,6 +170,31 @@ class AppSession:
         with open(path) as f:
             return int(f.read().strip())
 
+    def web_processes(self):
+        """The process ids of the app's WebKit web processes (its children of that name)."""
+        app = self.app_pid()
+        found = []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    stat = f.read()
+            except OSError:
+                continue
+            # pid (comm) state ppid ...; comm may hold blanks and parentheses
+            name = stat[stat.index("(") + 1:stat.rindex(")")]
+            parent = int(stat[stat.rindex(")") + 2:].split()[1])
+            if parent == app and name.startswith("WebKitWebProces"):
+                found.append(int(entry))
+        return found
+
+    def driver_log(self):
+        """What the driver and the app it started wrote to standard output and error so far."""
+        self.log.flush()
+        with open(os.path.join(self.run_dir, "driver.log"), errors="replace") as f:
+            return f.read()
+
     def close_window(self):
         """Closes the app's window the way a user would close it; the app then ends."""
         try:
@@ -177,7 +202,7 @@ class AppSession:
         except RuntimeError:
             pass  # the driver may see the browser go away before it answers
 
-    def _app_pid(self):
+    def app_pid(self):
         try:
             with open(os.path.join(self.run_dir, "app.pid")) as f:
                 return int(f.read().strip())
@@ -191,7 +216,7 @@ class AppSession:
             except (RuntimeError, OSError, urllib.error.URLError):
                 pass
             self.session = None
-        pid = self._app_pid()
+        pid = self.app_pid()
         if pid is not None:
             try:
                 os.kill(pid, signal.SIGTERM)
