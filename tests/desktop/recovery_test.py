@@ -1,6 +1,8 @@
 """The real app window under Xvfb, driven through WebKitWebDriver, when its web process dies and
 when it is activated: the start page comes back (a few times within a minute, then the app says
 why it closes and ends with its own exit code), and typed keys reach the page's focused field.
+WebKit ends a WebDriver session whose page crashed, so the driver is attached to an app the test
+started and makes a new session after each crash.
    /usr/bin/python3 recovery_test.py --app <lumenvale>"""
 import argparse
 import json
@@ -17,6 +19,7 @@ from webdriver import APP_ORIGIN, AppSession, Display, wait_for
 
 OPTIONS = None
 GIVE_UP_EXIT_CODE = 102
+START_PAGE = APP_ORIGIN + "/index.html"
 MESSAGE_TITLE = "Lumenvale must close"
 
 # A field of the test's own, focused, and a mark that lives as long as this document.
@@ -59,16 +62,15 @@ class Session(unittest.TestCase):
         self.data_home = tempfile.mkdtemp(prefix="lv-data-")
         self.addCleanup(shutil.rmtree, self.data_home, True)
         self.env = dict(os.environ, DISPLAY=self.display.name, GDK_BACKEND="x11", NO_AT_BRIDGE="1")
-        self.app = AppSession(OPTIONS.app, self.display, self.data_home)
+        self.app = AppSession(OPTIONS.app, self.display, self.data_home, attach=True)
         self.addCleanup(self.app.close)
-        self.app.navigate(APP_ORIGIN + "/")
         self.wait_for_start_page()
 
     def wait_for_start_page(self, timeout=15):
         """Waits until the start page (a new document of it) shows the app's information."""
         wait_for(lambda: quiet(lambda: self.app.execute(
             "return !!document.getElementById('app-info') && window.documentMark === undefined"
-            " && location.href")) == APP_ORIGIN + "/", timeout, "the start page")
+            " && location.href")) == START_PAGE, timeout, "the start page")
 
     def xdotool(self, *args):
         return subprocess.run(["xdotool", *args], env=self.env, check=True, capture_output=True, text=True,
@@ -79,11 +81,15 @@ class Session(unittest.TestCase):
         self.assertEqual(len(found), 1, found)
         return found[0]
 
-    def kill_web_process(self):
+    def kill_web_process(self, reconnect=True):
+        """Kills the page's process; then (reconnect) a new session is made, which WebKit gives once
+        the view has a page again."""
         processes = wait_for(self.app.web_processes, 10, "a web process of the app")
         for pid in processes:
             os.kill(pid, signal.SIGKILL)
         wait_for(lambda: not set(processes) & set(self.app.web_processes()), 10, "the web process to go")
+        if reconnect:
+            self.app.new_session()
 
 
 class WebProcessDies(Session):
@@ -109,7 +115,7 @@ class WebProcessDies(Session):
         self.assertEqual(self.app.driver_log().count("the page's process crashed; loading the start page again"), 3)
 
         # The fourth death within the minute: no fourth start page, but the message, then the end.
-        self.kill_web_process()
+        self.kill_web_process(reconnect=False)
         message = self.window_named(MESSAGE_TITLE)
         self.assertIn("the page's process crashed again; giving up", self.app.driver_log())
         self.assertEqual(self.app.web_processes(), [])
@@ -117,7 +123,7 @@ class WebProcessDies(Session):
         time.sleep(1)
         self.assertFalse(os.path.exists(os.path.join(self.app.run_dir, "exit-code")))
         self.xdotool("windowfocus", "--sync", message, "key", "Escape")
-        self.assertEqual(self.app.exit_code(), GIVE_UP_EXIT_CODE)
+        self.assertEqual(self.app.exit_code(), GIVE_UP_EXIT_CODE, self.app.driver_log()[-30000:])
         # The stores were written as at a normal close.
         with open(os.path.join(self.data_home, "com.lumenvale.pos", "stores", "till.json")) as f:
             self.assertEqual(json.load(f), {"printer": "R1"})

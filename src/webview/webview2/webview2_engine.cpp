@@ -375,6 +375,8 @@ HRESULT WebView2Engine::on_process_failed(ICoreWebView2ProcessFailedEventArgs* a
 }
 
 void WebView2Engine::failed(std::string_view cause, Remedy remedy) {
+  // A page failing in a view that is already being replaced needs nothing more.
+  if (remedy == Remedy::reload && !view_) return;
   documents_.lost();
   const std::string& product = run_.config.identity.product_name;
   if (!recoveries_.allow(RecoveryBound::Clock::now())) {
