@@ -1,5 +1,5 @@
 """Cold start and command round trip of the real app window, under Xvfb through WebKitWebDriver.
-   /usr/bin/python3 bench/window_bench.py --app build/release/src/lib/lumenvale [--starts 5] [--calls 1000]
+   /usr/bin/python3 bench/window_bench.py --app build/release/src/app/lumenvale [--starts 5] [--calls 1000]
 
 Cold start: from the moment the driver is asked to start the app (a new process, an empty data
 folder) to the first contentful paint of the entry document, by the wall clock of both sides.

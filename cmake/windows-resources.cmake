@@ -2,7 +2,7 @@
 # that reads them back from a built executable. Included from the top-level CMakeLists on Windows.
 enable_language(RC)
 
-set(LV_RESOURCE_DIR "${PROJECT_SOURCE_DIR}/src/lib/windows")
+set(LV_RESOURCE_DIR "${PROJECT_SOURCE_DIR}/src/app/windows")
 set(LV_RESOURCE_ICON "${PROJECT_SOURCE_DIR}/icons/icon.ico")
 set(LV_RESOURCE_MANIFEST "${LV_RESOURCE_DIR}/lumenvale.manifest")
 set(LV_RESOURCE_SCRIPT "${PROJECT_BINARY_DIR}/windows-resources/lumenvale.rc")

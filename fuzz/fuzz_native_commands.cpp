@@ -23,7 +23,7 @@ constexpr std::string_view commands[] = {"lv_app_info", "lv_list_printers", "lv_
                                          "lv_rasterize_receipt_logo", "lv_not_ours"};
 constexpr const char* spooler_steps[] = {"", "open_printer", "start_document", "start_page", "write"};
 
-const bridge::AppHandle app{.product_name = "Lumenvale", .version = {.major = 0, .minor = 1, .patch = 1}};
+const AppIdentity app{.product_name = "Lumenvale", .version = {.major = 0, .minor = 1, .patch = 1}};
 
 }  // namespace
 
@@ -55,9 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     logo_urls.emplace_back(url);
     if (url.size() % 2 == 1) return std::unexpected(std::string("Logo fetch failed"));
     return std::string("1d76");
-  });
+  }, app);
 
-  const std::optional<Reply> reply = dispatcher.dispatch(command, *args, app);
+  const std::optional<Reply> reply = dispatcher.dispatch(command, *args);
   const bool nothing_ran = platform.processes.empty() && platform.files.empty() && spooler.spoolers_made == 0;
   if (command == "lv_not_ours") {
     LV_FUZZ_CHECK(!reply && nothing_ran);

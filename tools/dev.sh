@@ -23,7 +23,7 @@ until (exec 3<>/dev/tcp/127.0.0.1/5173) 2>/dev/null; do
   sleep 0.2
 done
 
-app=./build/dev/src/lib/lumenvale
+app=./build/dev/src/app/lumenvale
 if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
   "$app"
 else

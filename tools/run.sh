@@ -8,6 +8,6 @@ cmake --preset release >/dev/null
 cmake --build --preset release
 ./build/release/src/cli/lvctl invoke lv_app_info
 if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
-  exec ./build/release/src/lib/lumenvale
+  exec ./build/release/src/app/lumenvale
 fi
-exec xvfb-run -a -s "-screen 0 1600x1000x24" ./build/release/src/lib/lumenvale
+exec xvfb-run -a -s "-screen 0 1600x1000x24" ./build/release/src/app/lumenvale

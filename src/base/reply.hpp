@@ -1,7 +1,6 @@
 #pragma once
 // A call's answer as every layer passes it: a JSON value, or the rejection's one line of text.
 #include <expected>
-#include <functional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -13,11 +12,5 @@ using Json = nlohmann::ordered_json;
 
 // A resolved value, or the rejection's message.
 using Reply = std::expected<Json, std::string>;
-
-// Answers a call exactly once.
-struct Responder {
-  std::function<void(Json)> resolve;
-  std::function<void(std::string)> reject;
-};
 
 }  // namespace lv

@@ -2,7 +2,7 @@
 
 namespace lv::bridge {
 
-AppInfo app_info(const AppHandle& app, platform::Platform& platform) {
+AppInfo app_info(const AppIdentity& app, platform::Platform& platform) {
   // Kept exactly as set: blanks, capitals and the empty value included.
   std::string channel = platform.environment_variable(release_channel_variable).value_or("production");
   return {.name = app.product_name,

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "bridge/app_handle.hpp"
+#include "base/app_identity.hpp"
 #include "platform/platform.hpp"
 
 namespace lv::bridge {
@@ -16,6 +16,6 @@ struct AppInfo {
 inline constexpr std::string_view release_channel_variable = "LUMENVALE_RELEASE_CHANNEL";
 
 // Reads the release channel afresh at every call; never fails.
-AppInfo app_info(const AppHandle& app, platform::Platform& platform);
+AppInfo app_info(const AppIdentity& app, platform::Platform& platform);
 
 }  // namespace lv::bridge

@@ -1,34 +1,26 @@
 #pragma once
-// The one handler of the four native commands.
-#include <expected>
-#include <functional>
+// The one handler of the native commands: their table, bound to the system and the application's
+// identity. The window runs the rows on their lanes; lvctl calls them here.
 #include <optional>
-#include <string>
+#include <span>
 #include <string_view>
+#include <vector>
 
-#include "bridge/app_handle.hpp"
-#include "bridge/records.hpp"
-#include "platform/platform.hpp"
+#include "bridge/command_table.hpp"
 
 namespace lv::bridge {
 
-// The logo operation: an address in, the logo raster text or one line of failure out.
-using LogoRasterizer = std::function<std::expected<std::string, std::string>(std::string_view url)>;
-
 class Dispatcher {
  public:
-  Dispatcher(platform::Platform& platform, LogoRasterizer rasterize_logo);
+  Dispatcher(platform::Platform& platform, LogoRasterizer rasterize_logo, AppIdentity identity);
+
+  std::span<const NativeCommand> commands() const { return commands_; }
 
   // The reply to a call, or nothing when the name is none of ours (then nothing ran).
-  std::optional<Reply> dispatch(std::string_view command, const Json& args, const AppHandle& app) const;
-
-  // The shell's form: false when the name is not handled; otherwise the call has been answered
-  // through the responder before this returns.
-  bool operator()(std::string_view command, const Json& args, const AppHandle& app, const Responder& responder) const;
+  std::optional<Reply> dispatch(std::string_view command, const Json& args) const;
 
  private:
-  platform::Platform& platform_;
-  LogoRasterizer rasterize_logo_;
+  std::vector<NativeCommand> commands_;
 };
 
 }  // namespace lv::bridge

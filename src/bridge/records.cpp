@@ -62,7 +62,7 @@ Json to_json(const AppInfo& info) {
   return j;
 }
 
-Json to_json(const PrinterInfo& p) {
+Json to_json(const printing::PrinterInfo& p) {
   Json j = Json::object();
   j["id"] = p.id;
   j["display_name"] = p.display_name;

@@ -3,14 +3,14 @@
 #include "base/error.hpp"
 #include "base/reply.hpp"
 #include "bridge/app_info.hpp"
-#include "bridge/printer_discovery.hpp"
 #include "printing/print_request.hpp"
+#include "printing/printer_list.hpp"
 
 namespace lv::bridge {
 
 // Every key is written, absent optional values as null, in the records' own key order.
 Json to_json(const AppInfo& info);
-Json to_json(const PrinterInfo& printer);
+Json to_json(const printing::PrinterInfo& printer);
 Json to_json(const printing::PrintHtmlResponse& response);
 
 // Required keys must be present with their types; "width_mm" must be a whole JSON number from

@@ -10,7 +10,6 @@
 #include "logo/logo_command.hpp"
 #include "logo/memory_budget.hpp"
 #include "printing/escpos.hpp"
-#include "shell/app_identity.hpp"
 
 namespace lv::cli {
 
@@ -54,7 +53,7 @@ int invoke(std::span<const std::string_view> args, const bridge::Dispatcher& dis
     }
     arguments = std::move(*parsed);
   }
-  const auto reply = dispatcher.dispatch(command, arguments, shell::app_handle());
+  const auto reply = dispatcher.dispatch(command, arguments);
   if (!reply) {
     err << "lvctl: command `" << quote_prefix(command) << "` is not handled\n";
     return 2;

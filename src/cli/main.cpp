@@ -6,6 +6,7 @@
 #include "cli/lvctl.hpp"
 #include "logo/logo_command.hpp"
 #include "platform/platform.hpp"
+#include "shell/app_identity.hpp"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
   lv::platform::use_binary_standard_streams();
   const std::vector<std::string> arguments = lv::platform::command_line_arguments(argc, argv);
   const std::vector<std::string_view> args(arguments.begin(), arguments.end());
-  const lv::bridge::Dispatcher dispatcher(lv::platform::system_platform(), lv::logo::rasterize_receipt_logo);
+  const lv::bridge::Dispatcher dispatcher(lv::platform::system_platform(), lv::logo::rasterize_receipt_logo,
+                                          lv::shell::app_identity());
   return lv::cli::lvctl_main(args, dispatcher, std::cin, std::cout, std::cerr);
 }

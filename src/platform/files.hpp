@@ -1,5 +1,5 @@
 #pragma once
-// File services the web-view shell needs: the per-user data folder and crash-safe file writes
+// File services the web-view framework needs: the per-user data folder and crash-safe file writes
 // confined to one folder.
 #include <cstddef>
 #include <filesystem>

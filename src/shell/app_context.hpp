@@ -4,7 +4,7 @@
 
 namespace lv::shell {
 
-// Identity, the main window, the page permissions, the content policy with the script hashes,
+// Identity, the main window, the plugin grants, the content policy with the script hashes,
 // and the embedded front end.
 webview::AppContext build_app_context();
 

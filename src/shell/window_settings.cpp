@@ -1,6 +1,6 @@
 #include "shell/window_settings.hpp"
 
-#include "shell/identity.hpp"
+#include "shell/app_identity.hpp"
 
 namespace lv::shell {
 

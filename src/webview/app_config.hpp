@@ -7,19 +7,13 @@
 #include <string>
 #include <string_view>
 
-#include "base/semantic_version.hpp"
+#include "base/app_identity.hpp"
 #include "webview/permissions.hpp"
 
 namespace lv::webview {
 
-struct Identity {
-  std::string product_name;
-  SemanticVersion version;
-  std::string identifier;  // reverse-domain name; names the per-user data folder
-};
-
-// The names by which pages and the engine reach the framework; the application chooses them.
-struct BridgeNames {
+// The names by which pages and the engine reach the framework's IPC; the application chooses them.
+struct IpcNames {
   std::string page_object;      // the global the page script defines: window[page_object].invoke(...)
   std::string message_handler;  // the engine's named channel for the calls, where it has one (WebKit)
 };
@@ -57,8 +51,8 @@ struct WindowIcon {
 
 // Everything an application hands the framework to run: built once, never changed.
 struct AppContext {
-  Identity identity;
-  BridgeNames bridge;
+  AppIdentity identity;  // the identifier names the per-user data folder
+  IpcNames ipc;
   WindowSettings window;
   PermissionTable permissions;
   std::string content_policy;  // sent with every HTML document

@@ -10,44 +10,25 @@
 
 namespace lv::webview {
 
-namespace {
-
-// The one worker of an application that names no lanes.
-constexpr std::string_view shared_lane = "commands";
-
-}  // namespace
-
 Builder& Builder::plugin(std::unique_ptr<Plugin> plugin) {
   plugins_.push_back(std::move(plugin));
   return *this;
 }
 
-Builder& Builder::setup(SetupHook hook) {
-  setup_ = std::move(hook);
-  return *this;
-}
-
-Builder& Builder::invoke_handler(CommandHandler handler) {
-  handler_ = std::move(handler);
-  return *this;
-}
-
-Builder& Builder::command_lanes(CommandLanes lanes) {
-  lanes_ = std::move(lanes);
+Builder& Builder::commands(std::span<const NativeCommand> table) {
+  commands_.assign(table.begin(), table.end());
   return *this;
 }
 
 Error Builder::run(AppContext config) && {
   auto user_data = platform::user_data_dir();
   if (!user_data) return std::move(user_data.error());
-  const PluginContext context{.data_dir = *user_data / config.identity.identifier};
+  const PluginContext context{.data_dir = *user_data / config.identity.identifier,
+                              .app_name = config.identity.product_name};
 
   for (const auto& plugin : plugins_) {
     if (auto ready = plugin->initialize(context); !ready)
       return Error{"plugin " + std::string(plugin->name()) + ": " + ready.error().text, ready.error().where};
-  }
-  if (setup_) {
-    if (auto done = setup_(); !done) return std::move(done.error());
   }
 
   KnownFolders folders{.home = platform::user_home_dir().value_or(std::filesystem::path()),
@@ -60,21 +41,22 @@ Error Builder::run(AppContext config) && {
   // The native command bodies run on their lanes' workers for as long as the app runs; plugin
   // operations stay on the main thread.
   CommandWorkers workers(post_to_main_thread);
-  const CommandRunner runner = [&workers, this](std::string_view command, std::function<Reply()> body, ReplyFn done) {
-    workers.submit(lanes_ ? lanes_(command) : std::string(shared_lane), std::move(body), std::move(done));
+  const CommandRunner runner = [&workers](std::string_view lane, std::function<Reply()> body, ReplyFn done) {
+    workers.submit(lane, std::move(body), std::move(done));
   };
 
+  const PageOrigins origins{.app = app_origin(config.identity), .dev_server = config.dev_server};
   BuiltinPlugins builtins;
   const EngineRun run{
       .config = config,
+      .origins = origins,
       .data_dir = context.data_dir,
       .make_router = [&](WindowQueries& window, WebViewControl& view) {
-        builtins = builtin_plugins(config.identity, config.bridge.page_object, window, view, folders);
+        builtins = builtin_plugins(config.identity, config.ipc.page_object, window, view, folders);
         std::vector<Plugin*> all;
         for (const auto& plugin : plugins_) all.push_back(plugin.get());
         for (const auto& plugin : builtins.plugins) all.push_back(plugin.get());
-        return std::make_unique<Router>(config.permissions, app_origin(config.identity), handler_, std::move(all), runner,
-                                        config.dev_server);
+        return std::make_unique<Router>(config.permissions, origins, commands_, std::move(all), runner);
       },
       .emit_event = [&builtins](const std::string& event, const Json& payload) {
         if (builtins.events != nullptr) builtins.events->emit(event, payload);
@@ -87,8 +69,8 @@ Error Builder::run(AppContext config) && {
   std::exit(*ran == EngineEnd::closed ? 0 : browser_lost_exit_code);
 }
 
-std::string start_address(const AppContext& config) {
-  return (config.dev_server.empty() ? app_origin(config.identity) : config.dev_server) + config.window.start_path;
+std::string start_address(const EngineRun& run) {
+  return (run.origins.dev_server.empty() ? run.origins.app : run.origins.dev_server) + run.config.window.start_path;
 }
 
 }  // namespace lv::webview

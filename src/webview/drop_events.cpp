@@ -53,7 +53,7 @@ std::optional<DragMessage> read_drag_message(std::string_view json) {
 std::string drop_page_script(std::string_view post) {
   return R"JS((function (post) {
   'use strict';
-  // Every drag that does not start in the page itself is the shell's.
+  // Every drag that does not start in the page itself is the framework's.
   var inside = false;
   function fromOutside(event) {
     return !inside && !!event.dataTransfer;

@@ -1,6 +1,6 @@
 #pragma once
 // Files and links dragged onto the window. The window never navigates to what is dropped on it and
-// never types it into a text field: the shell takes every drag that comes from outside the page and
+// never types it into a text field: the framework takes every drag that comes from outside the page and
 // reports it to the page as events of the event plugin, the same on every engine:
 //
 //   "drag-enter", "drag-over", "drag-drop", "drag-leave"
@@ -41,7 +41,7 @@ std::optional<DragMessage> read_drag_message(std::string_view json);
 // That page script: cancels the browser's own handling of every drag from outside the page (no
 // navigation, no insertion into a text field) and reports each phase through `post`, a script
 // expression for a function(message, files) that sends the message and the dropped File objects to
-// the shell. Drags that start in the page are left alone.
+// the framework. Drags that start in the page are left alone.
 std::string drop_page_script(std::string_view post);
 
 }  // namespace lv::webview

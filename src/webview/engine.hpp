@@ -5,27 +5,28 @@
 #include <vector>
 
 #include "webview/app_config.hpp"
-#include "webview/builtin/window_queries.hpp"
+#include "webview/window_queries.hpp"
 #include "webview/router.hpp"
 
 namespace lv::webview {
 
 struct EngineRun {
   const AppContext& config;
+  PageOrigins origins;                      // the engine serves the assets on origins.app
   std::filesystem::path data_dir;           // the engine keeps its web storage below this
   // Builds the router once the engine's window and web view exist, for the built-in plugins.
   std::function<std::unique_ptr<Router>(WindowQueries&, WebViewControl&)> make_router;
-  // Reports one of the shell's own events (see drop_events.hpp) to the page's listeners; usable
+  // Reports one of the framework's own events (see drop_events.hpp) to the page's listeners; usable
   // once make_router has run.
   std::function<void(const std::string& event, const Json& payload)> emit_event;
 };
 
 // Where the window's first page is loaded from: the development server when the build names one,
 // else the application's own origin.
-std::string start_address(const AppContext& config);
+std::string start_address(const EngineRun& run);
 
 // The application's own origin on this engine, from which its assets are served.
-std::string app_origin(const Identity& identity);
+std::string app_origin(const AppIdentity& identity);
 
 // Schedules a task on the thread that runs the event loop; safe to call from any thread.
 void post_to_main_thread(std::function<void()> task);

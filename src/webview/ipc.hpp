@@ -1,5 +1,5 @@
 #pragma once
-// The command bridge between page and framework: a page posts one JSON text {"cmd":..., "args":{...}}
+// The IPC between page and framework: a page posts one JSON text {"cmd":..., "args":{...}}
 // and gets back one JSON text {"ok":true,"value":...} or {"ok":false,"error":"..."}.
 #include <string>
 #include <string_view>

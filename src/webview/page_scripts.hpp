@@ -9,8 +9,8 @@
 
 namespace lv::webview {
 
-// In order: the command bridge, window[names.page_object], over the engine's `post` function (see
+// In order: the IPC script, window[names.page_object], over the engine's `post` function (see
 // ipc_page_script), then each plugin's own script in the plugins' order.
-std::vector<std::string> page_scripts(const BridgeNames& names, std::string_view post, const Router& router);
+std::vector<std::string> page_scripts(const IpcNames& names, std::string_view post, const Router& router);
 
 }  // namespace lv::webview

@@ -28,10 +28,11 @@ bool glob_match(std::string_view pattern, std::string_view text) {
   return p == pattern.size();
 }
 
-Result<void> check_call(const PermissionTable& table, std::string_view app_origin, std::string_view command,
+Result<void> check_call(const PermissionTable& table, const PageOrigins& origins, std::string_view command,
                         const Caller& caller) {
   const auto refuse = [&] { return fail(quote_prefix(command) + " not allowed"); };
-  if (caller.origin != app_origin) return refuse();
+  const bool from_dev_server = !origins.dev_server.empty() && caller.origin == origins.dev_server;
+  if (caller.origin != origins.app && !from_dev_server) return refuse();
   if (!command.starts_with(plugin_prefix)) return {};
   if (!table.operations.contains(command)) return refuse();
   if (!glob_match(table.window_pattern, caller.window_label)) return refuse();

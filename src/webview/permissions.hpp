@@ -17,6 +17,12 @@ struct PermissionTable {
   std::set<std::string, std::less<>> operations;   // full "plugin:<plugin>|<operation>" names
 };
 
+// The origin rule's one input: whose pages count as the application's own.
+struct PageOrigins {
+  std::string app;         // the application's own origin on this engine, where its assets are served
+  std::string dev_server;  // development builds only: the development server's origin; else empty
+};
+
 // Who sent a call: the label of the window and the origin of the page it came from.
 struct Caller {
   std::string window_label;
@@ -26,10 +32,10 @@ struct Caller {
 // '*' matches any run of characters, '?' any one character; everything else matches itself.
 bool glob_match(std::string_view pattern, std::string_view text);
 
-// A page from any origin but the application's own is refused every call, commands included:
-// the commands act on printers and the network, so a foreign page must not reach them. Plugin
-// operations must also be in the table, from a window whose label matches.
-Result<void> check_call(const PermissionTable& table, std::string_view app_origin, std::string_view command,
+// A page from any origin but the application's own (or the named development server's) is refused
+// every call, commands included: the commands act on printers and the network, so a foreign page
+// must not reach them. Plugin operations must also be in the table, from a window whose label matches.
+Result<void> check_call(const PermissionTable& table, const PageOrigins& origins, std::string_view command,
                         const Caller& caller);
 
 }  // namespace lv::webview

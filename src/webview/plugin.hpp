@@ -13,13 +13,14 @@ namespace lv::webview {
 // What a plugin learns when the application starts.
 struct PluginContext {
   std::filesystem::path data_dir;  // this application's own per-user data folder
+  std::string app_name;            // the application's name, for the plugin's messages
 };
 
 class Plugin {
  public:
   virtual ~Plugin() = default;
   virtual std::string_view name() const = 0;
-  // Script added to every page at document start, after the command bridge's own script, which
+  // Script added to every page at document start, after the IPC's own script, which
   // defines the global `page_object` (window[page_object].invoke(command, args)).
   virtual std::string page_script(std::string_view /*page_object*/) const { return {}; }
   virtual Result<void> initialize(const PluginContext&) { return {}; }
@@ -28,6 +29,13 @@ class Plugin {
   // The application is about to end.
   virtual void on_exit() {}
 };
+
+// The string argument `key` of an operation, or the one form of its absence.
+inline Result<std::string> string_argument(const Json& args, std::string_view key) {
+  const auto it = args.find(key);
+  if (it == args.end() || !it->is_string()) return fail("missing string argument `" + std::string(key) + "`");
+  return it->get<std::string>();
+}
 
 // A plugin operation's failure, answered to the page as the rejection of its call.
 inline Reply reject(std::string message) { return Reply(std::unexpect, std::move(message)); }

@@ -1,20 +1,18 @@
 #include "webview/router.hpp"
 
-#include <optional>
 #include <string>
 
 #include "base/json_input.hpp"
 
 namespace lv::webview {
 
-Router::Router(PermissionTable permissions, std::string app_origin, CommandHandler handler, std::vector<Plugin*> plugins,
-               CommandRunner runner, std::string dev_origin)
+Router::Router(PermissionTable permissions, PageOrigins origins, std::span<const NativeCommand> commands,
+               std::vector<Plugin*> plugins, CommandRunner runner)
     : permissions_(std::move(permissions)),
-      app_origin_(std::move(app_origin)),
-      handler_(std::move(handler)),
+      origins_(std::move(origins)),
+      commands_(commands.begin(), commands.end()),
       plugins_(std::move(plugins)),
-      runner_(std::move(runner)),
-      dev_origin_(std::move(dev_origin)) {}
+      runner_(std::move(runner)) {}
 
 std::vector<std::string> Router::page_scripts(std::string_view page_object) const {
   std::vector<std::string> scripts;
@@ -25,9 +23,7 @@ std::vector<std::string> Router::page_scripts(std::string_view page_object) cons
 }
 
 void Router::route(std::string_view command, const Json& args, const Caller& caller, const ReplyFn& done) const {
-  const bool from_dev_server = !dev_origin_.empty() && caller.origin == dev_origin_;
-  const Caller as_checked{.window_label = caller.window_label, .origin = from_dev_server ? app_origin_ : caller.origin};
-  if (auto allowed = check_call(permissions_, app_origin_, command, as_checked); !allowed) {
+  if (auto allowed = check_call(permissions_, origins_, command, caller); !allowed) {
     done(Reply(std::unexpect, std::move(allowed.error().text)));
     return;
   }
@@ -47,25 +43,14 @@ void Router::route(std::string_view command, const Json& args, const Caller& cal
     return;
   }
 
-  // The body keeps the handler's first answer; a second one is dropped, and a handler that takes
-  // the call but never answers still gets it answered.
-  auto body = [handler = handler_, name = std::string(command), args]() -> Reply {
-    std::optional<Reply> answer;
-    const Responder responder{.resolve =
-                                          [&answer](Json value) {
-                                            if (!answer) answer.emplace(std::move(value));
-                                          },
-                                      .reject =
-                                          [&answer](std::string message) {
-                                            if (!answer) answer.emplace(std::unexpect, std::move(message));
-                                          }};
-    if (!handler || !handler(name, args, responder))
-      return Reply(std::unexpect, "command " + quote_prefix(name) + " not found");
-    if (!answer) return Reply(std::unexpect, "command " + quote_prefix(name) + " gave no answer");
-    return std::move(*answer);
-  };
+  const NativeCommand* row = find_command(commands_, command);
+  if (row == nullptr) {
+    done(Reply(std::unexpect, "command " + quote_prefix(command) + " not found"));
+    return;
+  }
+  auto body = [body = row->body, args] { return body(args); };
   if (runner_)
-    runner_(command, std::move(body), done);
+    runner_(row->lane, std::move(body), done);
   else
     done(body());
 }

@@ -1,36 +1,27 @@
 #pragma once
-// Routes one call from a page: the permission check, then a plugin operation or the
-// application's command handler. Every call is answered exactly once.
+// Routes one call from a page: the permission check, then a plugin operation or a row of the
+// application's command table, run on its lane. Every call is answered exactly once.
 #include <functional>
-#include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
-#include "webview/app_config.hpp"
+#include "base/native_command.hpp"
+#include "webview/permissions.hpp"
 #include "webview/plugin.hpp"
 
 namespace lv::webview {
 
-// The application's command handler: false when the name is not one of its commands; otherwise
-// it answers through the responder.
-using CommandHandler = std::function<bool(std::string_view command, const Json& args, const Responder& responder)>;
-
 using ReplyFn = std::function<void(Reply)>;
 
-// Runs the body of `command` and hands its reply to `done`: on the command's worker in the app
-// (see CommandWorkers), in place when none is given.
-using CommandRunner = std::function<void(std::string_view command, std::function<Reply()> body, ReplyFn done)>;
-
-// Names the worker (lane) that runs each of the handler's commands: calls on one lane are answered
-// in the order made, calls on different lanes do not wait for each other, and the empty lane
-// answers at once on the main thread (for a command that never blocks).
-using CommandLanes = std::function<std::string(std::string_view command)>;
+// Runs a command's body on the worker of its lane and hands the reply to `done` (see
+// CommandWorkers); without a runner, the body runs in place.
+using CommandRunner = std::function<void(std::string_view lane, std::function<Reply()> body, ReplyFn done)>;
 
 class Router {
  public:
-  // A page of `dev_origin`, when one is given (development builds), counts as the app's own.
-  Router(PermissionTable permissions, std::string app_origin, CommandHandler handler, std::vector<Plugin*> plugins,
-         CommandRunner runner = {}, std::string dev_origin = {});
+  Router(PermissionTable permissions, PageOrigins origins, std::span<const NativeCommand> commands,
+         std::vector<Plugin*> plugins, CommandRunner runner = {});
 
   // The plugins' page scripts, in the plugins' order.
   std::vector<std::string> page_scripts(std::string_view page_object) const;
@@ -39,11 +30,10 @@ class Router {
 
  private:
   PermissionTable permissions_;
-  std::string app_origin_;
-  CommandHandler handler_;
+  PageOrigins origins_;
+  std::vector<NativeCommand> commands_;
   std::vector<Plugin*> plugins_;
   CommandRunner runner_;
-  std::string dev_origin_;
 };
 
 }  // namespace lv::webview

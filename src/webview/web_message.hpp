@@ -1,5 +1,5 @@
 #pragma once
-// The command bridge over an engine's web messages, which carry no reply of their own: a page
+// The IPC over an engine's web messages, which carry no reply of their own: a page
 // posts {"id": n, "message": "<call text>"} and gets {"id": n, "reply": "<reply text>"} back.
 #include <optional>
 #include <string>
@@ -14,7 +14,7 @@ struct WebMessage {
   Result<IpcRequest> request;  // an Error is answered to the page as the call's failure
 };
 
-// Nothing for a message that is not a call of the bridge (no numeric id): it has no one to answer.
+// Nothing for a message that is not a call of the IPC (no numeric id): it has no one to answer.
 std::optional<WebMessage> read_web_message(std::string_view json);
 
 std::string web_message_reply(const Json& id, const Reply& reply);

@@ -7,7 +7,7 @@
 namespace lv::bridge {
 namespace {
 
-const AppHandle app{.product_name = "Lumenvale", .version = {.major = 0, .minor = 1, .patch = 1}};
+const AppIdentity app{.product_name = "Lumenvale", .version = {.major = 0, .minor = 1, .patch = 1}};
 
 TEST(AppInfo, UnsetChannelIsProduction) {
   testing::FakePlatform platform;

@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "bridge/records.hpp"
 #include "support/fake_platform.hpp"
 
 namespace lv::bridge {
 namespace {
 
-const AppHandle app{.product_name = "Lumenvale", .version = {.major = 0, .minor = 1, .patch = 1}};
+const AppIdentity app{.product_name = "Lumenvale", .version = {.major = 0, .minor = 1, .patch = 1}};
 
 class DispatcherTest : public ::testing::Test {
  protected:
@@ -17,10 +18,11 @@ class DispatcherTest : public ::testing::Test {
                           logo_calls.emplace_back(url);
                           if (url == "bad") return std::unexpected(std::string("Logo fetch failed with status 404 Not Found"));
                           return std::string("1d4c");
-                        }};
+                        },
+                        app};
 
   std::optional<Reply> call(std::string_view name, std::string_view args = "{}") {
-    return dispatcher.dispatch(name, Json::parse(args), app);
+    return dispatcher.dispatch(name, Json::parse(args));
   }
 };
 
@@ -179,16 +181,6 @@ TEST_F(DispatcherTest, LogoResolvesWithTextOrRejectsWithTheFailureMessage) {
   const auto empty = call("lv_rasterize_receipt_logo", R"({"url":""})");
   ASSERT_TRUE(empty.has_value());
   EXPECT_EQ(logo_calls, (std::vector<std::string>{"https://shop.example/logo.png", "bad", ""}));
-}
-
-TEST_F(DispatcherTest, ResponderIsCalledOnceAndTheFlagTellsWhetherTheNameWasOurs) {
-  int resolved = 0, rejected = 0;
-  const Responder responder{[&](Json) { ++resolved; }, [&](std::string) { ++rejected; }};
-  EXPECT_TRUE(dispatcher("lv_app_info", Json::object(), app, responder));
-  EXPECT_TRUE(dispatcher("lv_rasterize_receipt_logo", Json::parse(R"({"url":"bad"})"), app, responder));
-  EXPECT_FALSE(dispatcher("lv_unknown", Json::object(), app, responder));
-  EXPECT_EQ(resolved, 1);
-  EXPECT_EQ(rejected, 1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "base/json_input.hpp"
 #include "platform/platform.hpp"
+#include "shell/app_identity.hpp"
 #include "support/fake_platform.hpp"
 
 namespace lv::cli {
@@ -22,7 +23,8 @@ class LvctlTest : public ::testing::Test {
   testing::FakePlatform platform;
   bridge::Dispatcher dispatcher{platform, [](std::string_view) -> std::expected<std::string, std::string> {
                                   return std::unexpected(std::string("Logo fetch failed with status 599 <unknown status code>"));
-                                }};
+                                },
+                                shell::app_identity()};
 
   CliRun run(std::vector<std::string_view> args, const std::string& input = {}) {
     std::istringstream in(input);

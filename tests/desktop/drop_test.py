@@ -1,5 +1,5 @@
 """Files and links dragged onto the real app window under Xvfb from a GTK drag source, moved with
-xdotool: the shell reports each drag to the page as events, and the window neither navigates to
+xdotool: the app reports each drag to the page as events, and the window neither navigates to
 what is dropped nor types it into a text field.
    /usr/bin/python3 drop_test.py --app <lumenvale>"""
 import argparse

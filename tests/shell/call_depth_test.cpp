@@ -47,18 +47,13 @@ class CallDepth : public ::testing::TestWithParam<DepthCase> {
   bridge::Dispatcher dispatcher{platform, [this](std::string_view url) -> std::expected<std::string, std::string> {
                                   logo_calls.emplace_back(url);
                                   return std::string("00");
-                                }};
+                                },
+                                AppIdentity{.product_name = "Lumenvale", .version = {.major = 0, .minor = 1, .patch = 1}}};
   store::StorePlugin stores;
   Router router{PermissionTable{.window_pattern = "main",
                                 .operations = {"plugin:store|load", "plugin:store|set", "plugin:store|get",
                                                "plugin:store|save"}},
-                "lumenvale://localhost",
-                [this](std::string_view command, const Json& args, const Responder& responder) {
-                  return dispatcher(command, args,
-                                    bridge::AppHandle{.product_name = "Lumenvale", .version = {.major = 0, .minor = 1, .patch = 1}},
-                                    responder);
-                },
-                {&stores}};
+                PageOrigins{.app = "lumenvale://localhost", .dev_server = {}}, dispatcher.commands(), {&stores}};
 
   void SetUp() override {
     fs::remove_all(folder);

@@ -180,7 +180,7 @@ TEST(CommandWorker, StopDropsWaitingBodiesAndDeliversNothingMore) {
   EXPECT_TRUE(delivered.empty());
 }
 
-TEST(CommandWorker, RouterSendsHandlerCommandsThroughTheWorkerAndPluginOperationsInPlace) {
+TEST(CommandWorker, RouterSendsCommandsThroughTheWorkerAndPluginOperationsInPlace) {
   class Now final : public Plugin {
    public:
     std::string_view name() const override { return "now"; }
@@ -191,23 +191,20 @@ TEST(CommandWorker, RouterSendsHandlerCommandsThroughTheWorkerAndPluginOperation
   CommandWorker worker(loop.poster());
   std::promise<void> release;
   auto released = release.get_future().share();
+  const NativeCommand commands[] = {{.name = "slow",
+                                     .lane = "one",
+                                     .body =
+                                         [released](const Json&) {
+                                           released.wait();
+                                           return Reply(Json("slow"));
+                                         }},
+                                    {.name = "quick", .lane = "one", .body = [](const Json&) {
+                                       return Reply(std::unexpect, "quick");
+                                     }}};
   const Router router(
-      PermissionTable{.window_pattern = "main", .operations = {"slow", "quick", "quiet", "plugin:now|x"}},
-      "lumenvale://localhost",
-      [released](std::string_view command, const Json&, const Responder& responder) {
-        if (command == "slow") {
-          released.wait();
-          responder.resolve(Json("slow"));
-          return true;
-        }
-        if (command == "quick") {
-          responder.reject("quick");
-          responder.resolve(Json("a second answer"));
-          return true;
-        }
-        return command == "quiet";  // takes the call, never answers
-      },
-      {&plugin}, [&worker](std::string_view, std::function<Reply()> body, ReplyFn done) {
+      PermissionTable{.window_pattern = "main", .operations = {"slow", "quick", "plugin:now|x"}},
+      PageOrigins{.app = "lumenvale://localhost", .dev_server = {}}, commands, {&plugin},
+      [&worker](std::string_view, std::function<Reply()> body, ReplyFn done) {
         worker.submit(std::move(body), std::move(done));
       });
 
@@ -216,14 +213,12 @@ TEST(CommandWorker, RouterSendsHandlerCommandsThroughTheWorkerAndPluginOperation
   const auto record = [&order](Reply reply) { order.push_back(reply ? reply->get<std::string>() : reply.error()); };
   router.route("slow", Json::object(), page, record);
   router.route("quick", Json::object(), page, record);
-  router.route("quiet", Json::object(), page, record);
-  router.route("missing", Json::object(), page, record);
+  router.route("missing", Json::object(), page, record);  // no row: nothing to run, answered at once
   router.route("plugin:now|x", Json::object(), page, record);
-  EXPECT_EQ(order, std::vector<std::string>{"at once"});
+  EXPECT_EQ(order, (std::vector<std::string>{"command missing not found", "at once"}));
   release.set_value();
-  loop.run_until([&] { return order.size() == 5; });
-  EXPECT_EQ(order, (std::vector<std::string>{"at once", "slow", "quick", "command quiet gave no answer",
-                                             "command missing not found"}));
+  loop.run_until([&] { return order.size() == 4; });
+  EXPECT_EQ(order, (std::vector<std::string>{"command missing not found", "at once", "slow", "quick"}));
 }
 
 

@@ -7,7 +7,7 @@
 namespace lv::webview {
 namespace {
 
-// A plugin whose page script uses the bridge object by the name it is given.
+// A plugin whose page script uses the IPC object by the name it is given.
 class Probe final : public Plugin {
  public:
   std::string_view name() const override { return "probe"; }
@@ -17,9 +17,9 @@ class Probe final : public Plugin {
   Reply call(std::string_view, const Json&) override { return Json(nullptr); }
 };
 
-TEST(PageScripts, TheBridgeComesFirstAndEveryScriptUsesTheConfiguredNames) {
+TEST(PageScripts, TheIpcScriptComesFirstAndEveryScriptUsesTheConfiguredNames) {
   Probe probe;
-  const Router router(PermissionTable{}, "shop://localhost", {}, {&probe});
+  const Router router(PermissionTable{}, PageOrigins{.app = "shop://localhost", .dev_server = {}}, {}, {&probe});
   const std::vector<std::string> scripts =
       page_scripts({.page_object = "shop", .message_handler = "till"}, "function (m) { return post(m); }", router);
   ASSERT_EQ(scripts.size(), 2u);
@@ -28,11 +28,11 @@ TEST(PageScripts, TheBridgeComesFirstAndEveryScriptUsesTheConfiguredNames) {
 }
 
 #ifndef _WIN32
-// Run by Node in page order: the bridge defines window.shop, which the plugin's script then sees,
+// Run by Node in page order: the IPC script defines window.shop, which the plugin's script then sees,
 // and a call goes out through the engine's post function and comes back as the promise's value.
-TEST(PageScripts, RunInAPageTheyDefineTheBridgeUnderItsName) {
+TEST(PageScripts, RunInAPageTheyDefineTheIpcObjectUnderItsName) {
   Probe probe;
-  const Router router(PermissionTable{}, "shop://localhost", {}, {&probe});
+  const Router router(PermissionTable{}, PageOrigins{.app = "shop://localhost", .dev_server = {}}, {}, {&probe});
   std::string page = "var window = globalThis;\nvar sent = [];\n"
                      "function send(m) { sent.push(JSON.parse(m)); return Promise.resolve('{\"ok\":true,\"value\":7}'); }\n";
   for (const std::string& script :

@@ -38,33 +38,34 @@ class CheckCall : public ::testing::Test {
  protected:
   PermissionTable table{.window_pattern = "main", .operations = {"plugin:store|set", "plugin:window|inner_size"}};
   static constexpr std::string_view own = "lumenvale://localhost";
+  const PageOrigins origins{.app = std::string(own), .dev_server = {}};
   Caller main_page{.window_label = "main", .origin = std::string(own)};
 };
 
 TEST_F(CheckCall, GrantedOperationFromTheMainWindowPasses) {
-  EXPECT_TRUE(check_call(table, own, "plugin:store|set", main_page));
+  EXPECT_TRUE(check_call(table, origins, "plugin:store|set", main_page));
 }
 
 TEST_F(CheckCall, OperationOutsideTheTableIsRefusedByName) {
-  const auto result = check_call(table, own, "plugin:window|close", main_page);
+  const auto result = check_call(table, origins, "plugin:window|close", main_page);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().text, "plugin:window|close not allowed");
 }
 
 TEST_F(CheckCall, OtherWindowLabelIsRefused) {
-  EXPECT_FALSE(check_call(table, own, "plugin:store|set", Caller{.window_label = "other", .origin = std::string(own)}));
+  EXPECT_FALSE(check_call(table, origins, "plugin:store|set", Caller{.window_label = "other", .origin = std::string(own)}));
 }
 
 TEST_F(CheckCall, CommandsPassWithoutTheTableFromTheOwnOrigin) {
-  EXPECT_TRUE(check_call(table, own, "lv_app_info", main_page));
-  EXPECT_TRUE(check_call(table, own, "lv_print_html", Caller{.window_label = "other", .origin = std::string(own)}));
+  EXPECT_TRUE(check_call(table, origins, "lv_app_info", main_page));
+  EXPECT_TRUE(check_call(table, origins, "lv_print_html", Caller{.window_label = "other", .origin = std::string(own)}));
 }
 
 TEST_F(CheckCall, AForeignOriginIsRefusedEveryCall) {
   for (std::string_view origin : {"https://evil.test", "lumenvale://localhost.evil", "", "lumenvale://other"}) {
     const Caller foreign{.window_label = "main", .origin = std::string(origin)};
     for (std::string_view command : {"lv_app_info", "lv_print_html", "plugin:store|set"}) {
-      const auto result = check_call(table, own, command, foreign);
+      const auto result = check_call(table, origins, command, foreign);
       ASSERT_FALSE(result) << origin << " " << command;
       EXPECT_EQ(result.error().text, std::string(command) + " not allowed");
     }

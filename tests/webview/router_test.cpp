@@ -23,22 +23,19 @@ class RouterTest : public ::testing::Test {
  protected:
   EchoPlugin echo;
   std::vector<std::string> handled;
+  const std::vector<NativeCommand> commands{
+      {.name = "ours",
+       .lane = "",
+       .body = [this](const Json& args) {
+         handled.emplace_back("ours");
+         return Reply(Json{{"args", args}});
+       }},
+      {.name = "refused", .lane = "", .body = [this](const Json&) {
+         handled.emplace_back("refused");
+         return Reply(std::unexpect, "no such printer");
+       }}};
   Router router{PermissionTable{.window_pattern = "main", .operations = {"plugin:echo|say", "plugin:gone|x"}},
-                "lumenvale://localhost",
-                [this](std::string_view command, const Json& args, const Responder& responder) {
-                  handled.emplace_back(command);
-                  if (command == "ours") {
-                    responder.resolve(Json{{"args", args}});
-                    responder.reject("second answer");
-                    return true;
-                  }
-                  if (command == "refused") {
-                    responder.reject("no such printer");
-                    return true;
-                  }
-                  return false;
-                },
-                {&echo}};
+                PageOrigins{.app = "lumenvale://localhost", .dev_server = {}}, commands, {&echo}};
   Caller main_page{.window_label = "main", .origin = "lumenvale://localhost"};
 
   std::vector<Reply> call(std::string_view command, const Json& args, const Caller& caller) {
@@ -70,7 +67,7 @@ TEST_F(RouterTest, GrantedButMissingPluginIsRejected) {
   EXPECT_FALSE(replies[0]);
 }
 
-TEST_F(RouterTest, CommandsGoToTheHandlerAndAreAnsweredOnce) {
+TEST_F(RouterTest, CommandsGoToTheirRowAndAreAnsweredOnce) {
   const auto replies = call("ours", Json{{"k", "v"}}, main_page);
   ASSERT_EQ(replies.size(), 1u);
   ASSERT_TRUE(replies[0]);
@@ -85,7 +82,7 @@ TEST_F(RouterTest, CommandsGoToTheHandlerAndAreAnsweredOnce) {
   EXPECT_EQ(unknown[0].error(), "command nobody not found");
 }
 
-TEST_F(RouterTest, ForeignPageReachesNeitherHandlerNorPlugin) {
+TEST_F(RouterTest, ForeignPageReachesNeitherCommandNorPlugin) {
   const Caller foreign{.window_label = "main", .origin = "https://evil.test"};
   for (std::string_view command : {"ours", "plugin:echo|say"}) {
     const auto replies = call(command, Json::object(), foreign);
@@ -100,14 +97,13 @@ TEST_F(RouterTest, ForeignPageReachesNeitherHandlerNorPlugin) {
 // and a router without one admits it no more than any foreign page.
 TEST(RouterDevServer, OnlyTheNamedOriginIsAdmittedAndOnlyWhereNamed) {
   std::vector<std::string> handled;
-  const CommandHandler handler = [&handled](std::string_view command, const Json&, const Responder& responder) {
-    handled.emplace_back(command);
-    responder.resolve(Json(true));
-    return true;
-  };
+  const NativeCommand commands[] = {{.name = "cmd", .lane = "", .body = [&handled](const Json&) {
+                                       handled.emplace_back("cmd");
+                                       return Reply(Json(true));
+                                     }}};
   const PermissionTable table{.window_pattern = "main", .operations = {}};
-  const Router dev(table, "lumenvale://localhost", handler, {}, {}, "http://localhost:5173");
-  const Router ordinary(table, "lumenvale://localhost", handler, {});
+  const Router dev(table, PageOrigins{.app = "lumenvale://localhost", .dev_server = "http://localhost:5173"}, commands, {});
+  const Router ordinary(table, PageOrigins{.app = "lumenvale://localhost", .dev_server = {}}, commands, {});
   struct Case {
     const Router& router;
     const char* origin;

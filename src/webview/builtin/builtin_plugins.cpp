@@ -45,7 +45,7 @@ Json to_json(const MonitorInfo& monitor) {
 }
 Json to_json(const std::optional<MonitorInfo>& monitor) { return monitor ? to_json(*monitor) : Json(nullptr); }
 
-std::unique_ptr<Plugin> app_plugin(const Identity& identity) {
+std::unique_ptr<Plugin> app_plugin(const AppIdentity& identity) {
   const auto constant = [](Json value) { return [value](const Json&) -> Reply { return value; }; };
   return std::make_unique<TablePlugin>(
       "app", std::map<std::string, TablePlugin::Operation, std::less<>>{
@@ -131,7 +131,7 @@ std::unique_ptr<Plugin> webview_plugin(WindowQueries& w, WebViewControl& view) {
 
 }  // namespace
 
-BuiltinPlugins builtin_plugins(const Identity& identity, std::string_view page_object, WindowQueries& window,
+BuiltinPlugins builtin_plugins(const AppIdentity& identity, std::string_view page_object, WindowQueries& window,
                                WebViewControl& view, KnownFolders folders) {
   std::vector<std::unique_ptr<Plugin>> plugins;
   plugins.push_back(app_plugin(identity));

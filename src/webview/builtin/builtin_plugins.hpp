@@ -7,7 +7,7 @@
 #include "webview/app_config.hpp"
 #include "webview/builtin/event_plugin.hpp"
 #include "webview/builtin/path_plugin.hpp"
-#include "webview/builtin/window_queries.hpp"
+#include "webview/window_queries.hpp"
 #include "webview/plugin.hpp"
 
 namespace lv::webview {
@@ -17,10 +17,10 @@ inline constexpr std::string_view framework_version = "0.1.0";
 
 struct BuiltinPlugins {
   std::vector<std::unique_ptr<Plugin>> plugins;
-  EventEmitter* events = nullptr;  // the event plugin among them, for the shell's own events
+  EventEmitter* events = nullptr;  // the event plugin among them, for the framework's own events
 };
 
-BuiltinPlugins builtin_plugins(const Identity& identity, std::string_view page_object, WindowQueries& window,
+BuiltinPlugins builtin_plugins(const AppIdentity& identity, std::string_view page_object, WindowQueries& window,
                                WebViewControl& view, KnownFolders folders);
 
 }  // namespace lv::webview

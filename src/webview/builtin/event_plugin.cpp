@@ -17,24 +17,24 @@ class PageEvents final : public EventPlugin {
   void emit(const std::string& event, const Json& payload) override { deliver(event, payload); }
 
   std::string page_script(std::string_view page_object) const override {
-    const std::string bridge = "window." + std::string(page_object);
+    const std::string ipc = "window." + std::string(page_object);
     return R"JS((function () {
   'use strict';
   var callbacks = new Map();
   function listen(event, callback) {
-    return )JS" + bridge + R"JS(.invoke('plugin:event|listen', { event: String(event) }).then(function (id) {
+    return )JS" + ipc + R"JS(.invoke('plugin:event|listen', { event: String(event) }).then(function (id) {
       callbacks.set(id, callback);
       return function unlisten() {
         callbacks.delete(id);
-        return )JS" + bridge + R"JS(.invoke('plugin:event|unlisten', { event: String(event), id: id });
+        return )JS" + ipc + R"JS(.invoke('plugin:event|unlisten', { event: String(event), id: id });
       };
     });
   }
   function emit(event, payload) {
-    return )JS" + bridge + R"JS(.invoke('plugin:event|emit', { event: String(event), payload: payload === undefined ? null : payload });
+    return )JS" + ipc + R"JS(.invoke('plugin:event|emit', { event: String(event), payload: payload === undefined ? null : payload });
   }
   function emitTo(target, event, payload) {
-    return )JS" + bridge + R"JS(.invoke('plugin:event|emit_to',
+    return )JS" + ipc + R"JS(.invoke('plugin:event|emit_to',
       { target: String(target), event: String(event), payload: payload === undefined ? null : payload });
   }
   function deliver(message) {
@@ -70,10 +70,10 @@ class PageEvents final : public EventPlugin {
       return Json(nullptr);
     }
     if (operation == "emit_to") {
-      const auto target = args.find("target");
-      if (target == args.end() || !target->is_string()) return reject("missing string argument `target`");
+      auto target = string_argument(args, "target");
+      if (!target) return reject(std::move(target.error().text));
       // The one window is the only target there is.
-      if (target->get_ref<const std::string&>() == label_) deliver(name, value);
+      if (*target == label_) deliver(name, value);
       return Json(nullptr);
     }
     return not_supported(this->name(), operation);

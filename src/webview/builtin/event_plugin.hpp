@@ -1,7 +1,7 @@
 #pragma once
 // Events between the page and the framework: a page listens for an event by name and receives every
 // emit of that name, from itself or the framework. The page side is window[page_object + "Events"], beside
-// the command bridge's window[page_object].
+// the IPC's window[page_object].
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,7 +13,7 @@ namespace lv::webview {
 // Runs a script in the window's current page.
 using ScriptRunner = std::function<void(const std::string& script)>;
 
-// The framework's side of the events: the shell reports what happens to the window (a drop) to
+// The framework's side of the events: it reports what happens to the window (a drop) to
 // the page's listeners, as an emit of the page would.
 class EventEmitter {
  public:

@@ -1,5 +1,5 @@
 // The WebKitGTK engine: one web view in the GTK window part, the app's assets on a custom URI
-// scheme, the command bridge over script messages with replies, and the start page loaded again
+// scheme, the IPC over script messages with replies, and the start page loaded again
 // when the web process dies (within the bound of browser_recovery.hpp).
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
@@ -33,7 +33,7 @@ using gtk::connect;
 using gtk::Object;
 using gtk::Owned;
 
-std::string scheme_of(const Identity& identity) { return text::ascii_lower(identity.product_name); }
+std::string scheme_of(const AppIdentity& identity) { return text::ascii_lower(identity.product_name); }
 
 // The page's post function: the handler is looked up once, before any page script can replace
 // window.webkit.
@@ -47,7 +47,7 @@ class GtkEngine final : public WebViewControl {
  public:
   explicit GtkEngine(const EngineRun& run)
       : run_(run),
-        origin_(app_origin(run.config.identity)),
+        origin_(run.origins.app),
         window_(run.config.window),
         documents_(run.config.window.label) {}
 
@@ -186,7 +186,7 @@ void GtkEngine::load_start_page() {
 }
 
 void GtkEngine::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session) {
-  const Identity& identity = run_.config.identity;
+  const AppIdentity& identity = run_.config.identity;
   const Owned<WebKitApplicationInfo, webkit_application_info_unref> info(webkit_application_info_new());
   webkit_application_info_set_name(info.get(), identity.product_name.c_str());
   webkit_application_info_set_version(info.get(), identity.version.major, identity.version.minor,
@@ -196,7 +196,7 @@ void GtkEngine::on_automation_started(WebKitWebContext*, WebKitAutomationSession
 }
 
 Object<WebKitUserContentManager> GtkEngine::content_manager() {
-  const BridgeNames& names = run_.config.bridge;
+  const IpcNames& names = run_.config.ipc;
   Object<WebKitUserContentManager> content = adopt(webkit_user_content_manager_new());
   webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), names.message_handler.c_str(),
                                                                           nullptr);
@@ -258,7 +258,6 @@ Result<void> GtkEngine::open() {
         run_.emit_event(std::string(drag_event_name(phase)), drag_payload(paths, position));
       });
 
-  load_start_page();
   window_.show();
   return {};
 }
@@ -276,7 +275,7 @@ void post_to_main_thread(std::function<void()> task) {
       new Task(std::move(task)), [](gpointer data) { delete static_cast<Task*>(data); });
 }
 
-std::string app_origin(const Identity& identity) { return scheme_of(identity) + "://localhost"; }
+std::string app_origin(const AppIdentity& identity) { return scheme_of(identity) + "://localhost"; }
 
 Result<EngineEnd> run_engine(const EngineRun& run) {
   GtkEngine engine(run);

@@ -5,7 +5,7 @@
 #include <gtk/gtk.h>
 
 #include "webview/app_config.hpp"
-#include "webview/builtin/window_queries.hpp"
+#include "webview/window_queries.hpp"
 
 namespace lv::webview::gtk {
 

@@ -1,7 +1,7 @@
 // The WebView2 engine: one WebView2 controller on the system's runtime in the Win32 window part,
-// the app's assets answered for its own http origin, the command bridge over web messages, the
-// keyboard handed to the page whenever the window gets it, and the page brought back when the
-// runtime's processes fail (within the bound of browser_recovery.hpp).
+// the app's assets answered for its own http origin, the IPC over web messages, the keyboard
+// handed to the page whenever the window gets it, and the page brought back when the runtime's
+// processes fail (within the bound of browser_recovery.hpp).
 #include <windows.h>
 #include <shlwapi.h>
 
@@ -22,7 +22,7 @@
 #include "webview/router.hpp"
 #include "webview/web_message.hpp"
 #include "webview/webview2/com.hpp"
-#include "webview/webview2/main_window.hpp"
+#include "webview/webview2/webview2_window.hpp"
 #include "webview/webview2/webview2_drops.hpp"
 #include "webview/webview2/webview2_loader.hpp"
 
@@ -53,7 +53,7 @@ LRESULT CALLBACK run_tasks(HWND window, UINT message, WPARAM wparam, LPARAM lpar
 }
 
 // The program's own window classes are named after the product.
-std::wstring class_name(const Identity& identity, std::string_view role) {
+std::wstring class_name(const AppIdentity& identity, std::string_view role) {
   return to_utf16(identity.product_name + std::string(role));
 }
 
@@ -87,7 +87,7 @@ class WebView2Engine final : public WebViewControl {
  public:
   explicit WebView2Engine(const EngineRun& run)
       : run_(run),
-        origin_(app_origin(run.config.identity)),
+        origin_(run.origins.app),
         window_(run.config.window, class_name(run.config.identity, "MainWindow"),
                 {.resized = [this](RECT client) { fit(client); },
                  .moved = [this] { moved(); },
@@ -223,7 +223,7 @@ HRESULT WebView2Engine::on_controller(HRESULT result, ICoreWebView2Controller* c
 }
 
 void WebView2Engine::load_start_page() {
-  const std::wstring start = to_utf16(start_address(run_.config));
+  const std::wstring start = to_utf16(start_address(run_));
   if (const HRESULT navigated = view_->Navigate(start.c_str()); FAILED(navigated))
     stop(Error{"cannot load the start page: " + hresult_text(navigated)});
 }
@@ -256,8 +256,8 @@ void WebView2Engine::configure() {
   // plugins stay as they are.
   if (!router_) router_ = run_.make_router(window_, *this);
   // The runtime puts page scripts in place asynchronously: the start page is loaded once all of
-  // them are (on_script_added), or its document could lack the bridge.
-  std::vector<std::string> scripts = page_scripts(run_.config.bridge, web_message_post("window.chrome.webview"), *router_);
+  // them are (on_script_added), or its document could lack the IPC script.
+  std::vector<std::string> scripts = page_scripts(run_.config.ipc, web_message_post("window.chrome.webview"), *router_);
   scripts.push_back(drop_page_script(webview2::drop_post_function()));
   scripts_pending_ = scripts.size();
   for (const std::string& script : scripts) {
@@ -459,7 +459,7 @@ void post_to_main_thread(std::function<void()> task) {
     owned.release();  // the task window owns it now
 }
 
-std::string app_origin(const Identity& identity) { return "http://" + text::ascii_lower(identity.product_name) + ".localhost"; }
+std::string app_origin(const AppIdentity& identity) { return "http://" + text::ascii_lower(identity.product_name) + ".localhost"; }
 
 Result<EngineEnd> run_engine(const EngineRun& run) {
   if (const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); FAILED(com))

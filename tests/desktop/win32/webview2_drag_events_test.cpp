@@ -1,5 +1,5 @@
 // Drags reported by the page script of the WebView2 engine, driven by web messages of the
-// stand-in runtime's pages: they reach the page's listeners as the shell's drag events, and only
+// stand-in runtime's pages: they reach the page's listeners as the framework's drag events, and only
 // from the document shown. (The stand-in's messages carry no File objects: no paths here; their
 // reading is tested against stand-in COM objects in tests/webview.)
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "shell/window_settings.hpp"
-#include "webview/webview2/main_window.hpp"
+#include "webview/webview2/webview2_window.hpp"
 
 int main() {
   const lv::webview::WindowSettings settings = lv::shell::main_window();

@@ -120,7 +120,7 @@ class ReleaseChannel : public ::testing::TestWithParam<ChannelCase> {};
 
 TEST_P(ReleaseChannel, IsReadThroughTheWideEnvironment) {
   testing::ScopedVariable channel{L"LUMENVALE_RELEASE_CHANNEL", GetParam().value};
-  const bridge::AppInfo info = bridge::app_info(shell::app_handle(), system_platform());
+  const bridge::AppInfo info = bridge::app_info(shell::app_identity(), system_platform());
   EXPECT_EQ(info.release_channel, GetParam().channel);
   EXPECT_EQ(info.platform, "windows");
 }

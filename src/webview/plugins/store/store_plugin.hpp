@@ -39,6 +39,7 @@ class StorePlugin final : public Plugin {
   Result<void> write_store(const Store& store) const;
 
   std::filesystem::path folder_;
+  std::string app_name_;  // begins the lines written to stderr
   // Keyed by file, so two spellings of one name ("a/b", "a\\b") share one store.
   std::map<std::filesystem::path, Store> stores_;
 };
@@ -46,6 +47,6 @@ class StorePlugin final : public Plugin {
 // Moves what earlier versions kept in the data folder itself (everything but the web engines' data)
 // into the stores' folder, which comes into being only once all of it is there; an interrupted move
 // goes on at the next start.
-void move_earlier_stores(const std::filesystem::path& data_dir);
+void move_earlier_stores(const PluginContext& context);
 
 }  // namespace lv::webview::store

@@ -1,4 +1,6 @@
 #pragma once
+// The printers a page may choose from: the installed ones, as the system's listing program names
+// them (lpstat -e on Linux, PowerShell's Get-Printer on Windows), and the preview printer.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -7,7 +9,7 @@
 
 #include "platform/platform.hpp"
 
-namespace lv::bridge {
+namespace lv::printing {
 
 struct PrinterInfo {
   std::string id;
@@ -24,4 +26,4 @@ std::vector<PrinterInfo> parse_printer_listing(std::string_view output);
 // The installed printers, then the preview printer; a listing that fails leaves only the latter.
 std::vector<PrinterInfo> list_printers(platform::Platform& platform);
 
-}  // namespace lv::bridge
+}  // namespace lv::printing

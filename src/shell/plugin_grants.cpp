@@ -1,4 +1,4 @@
-#include "shell/page_permissions.hpp"
+#include "shell/plugin_grants.hpp"
 
 #include <initializer_list>
 #include <string_view>
@@ -43,7 +43,7 @@ const Group granted[] = {
 
 }  // namespace
 
-webview::PermissionTable page_permissions() {
+webview::PermissionTable plugin_grants() {
   webview::PermissionTable table{.window_pattern = "main", .operations = {}};
   for (const Group& group : granted) {
     for (std::string_view operation : group.operations)

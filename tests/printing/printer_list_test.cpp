@@ -1,11 +1,11 @@
-#include "bridge/printer_discovery.hpp"
+#include "printing/printer_list.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "support/fake_platform.hpp"
 
-namespace lv::bridge {
+namespace lv::printing {
 namespace {
 
 std::vector<std::string> ids(const std::vector<PrinterInfo>& printers) {
@@ -84,4 +84,4 @@ TEST(ListPrinters, RunsThePlatformsListingProgramCapturingItsOutput) {
 }
 
 }  // namespace
-}  // namespace lv::bridge
+}  // namespace lv::printing

@@ -1,4 +1,4 @@
-#include "lib/run.hpp"
+#include "app/run.hpp"
 
 #include <cstdlib>
 #include <iostream>
@@ -6,13 +6,12 @@
 #include <optional>
 #include <source_location>
 
-#include "bridge/command_lanes.hpp"
 #include "bridge/dispatcher.hpp"
 #include "logo/logo_command.hpp"
 #include "platform/platform.hpp"
 #include "platform/thread.hpp"
 #include "shell/app_context.hpp"
-#include "shell/identity.hpp"
+#include "shell/app_identity.hpp"
 #include "webview/builder.hpp"
 #include "webview/plugins/opener/opener_plugin.hpp"
 #include "webview/plugins/store/store_plugin.hpp"
@@ -22,6 +21,8 @@ namespace lv::app {
 namespace {
 
 constexpr int failure_exit_code = 101;
+// The context is built on a stack of a known size, whatever the main thread's is on this system
+// (1 MiB on Windows, `ulimit -s` on Linux).
 constexpr std::size_t context_stack_size = 8 * 1024 * 1024;
 
 [[noreturn]] void stop(const std::string& message, const std::source_location& where) {
@@ -32,16 +33,12 @@ constexpr std::size_t context_stack_size = 8 * 1024 * 1024;
 }  // namespace
 
 void run(std::string_view dev_server) {
-  static const bridge::Dispatcher dispatcher(platform::system_platform(), logo::rasterize_receipt_logo);
+  const bridge::Dispatcher dispatcher(platform::system_platform(), logo::rasterize_receipt_logo, shell::app_identity());
 
   webview::Builder builder;
   builder.plugin(std::make_unique<webview::store::StorePlugin>())
       .plugin(std::make_unique<webview::opener::OpenerPlugin>())
-      .setup([] { return Result<void>{}; })
-      .invoke_handler([app = shell::app_handle()](std::string_view command, const Json& args, const Responder& responder) {
-        return dispatcher(command, args, app, responder);
-      })
-      .command_lanes(bridge::command_lane);
+      .commands(dispatcher.commands());
 
   std::optional<webview::AppContext> context;
   auto built = platform::run_on_thread("app-context", context_stack_size, [&context] {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "webview/app_config.hpp"
-#include "webview/builtin/window_queries.hpp"
+#include "webview/window_queries.hpp"
 
 namespace lv::webview::webview2 {
 

@@ -1,4 +1,4 @@
-#include "shell/page_permissions.hpp"
+#include "shell/plugin_grants.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ namespace lv::shell {
 namespace {
 
 TEST(PagePermissions, GrantsTheTenGroupsWithTheirOperationCounts) {
-  const webview::PermissionTable table = page_permissions();
+  const webview::PermissionTable table = plugin_grants();
   std::map<std::string, int> per_group;
   for (const std::string& op : table.operations) {
     ASSERT_TRUE(op.starts_with("plugin:")) << op;
@@ -27,7 +27,7 @@ TEST(PagePermissions, GrantsTheTenGroupsWithTheirOperationCounts) {
 }
 
 TEST(PagePermissions, NothingThatChangesTheWindowOrOpensThingsIsGranted) {
-  const webview::PermissionTable table = page_permissions();
+  const webview::PermissionTable table = plugin_grants();
   for (const char* op : {"plugin:window|close", "plugin:window|set_title", "plugin:window|set_size",
                          "plugin:window|hide", "plugin:webview|set_zoom", "plugin:shell|open",
                          "plugin:shell|execute", "plugin:app|set_theme"})

@@ -1,6 +1,6 @@
 #pragma once
-// What an engine's two parts tell and do for the built-in plugins: the window part answers the
-// window queries, the engine part acts on the web view.
+// The engine's contract besides engine.hpp: what its two parts tell and do for the built-in
+// plugins. The window part answers the window queries, the engine part acts on the web view.
 #include <optional>
 #include <string>
 #include <vector>

@@ -1,9 +1,9 @@
-#include "bridge/printer_discovery.hpp"
+#include "printing/printer_list.hpp"
 
 #include "base/text.hpp"
 #include "printing/printer_class.hpp"
 
-namespace lv::bridge {
+namespace lv::printing {
 
 namespace {
 
@@ -14,9 +14,9 @@ PrinterInfo installed_printer(std::string name) {
 }
 
 PrinterInfo preview_printer() {
-  return {.id = std::string(printing::preview_printer_id),
+  return {.id = std::string(preview_printer_id),
           .display_name = "Preview PDF",
-          .native_id = std::string(printing::preview_printer_id),
+          .native_id = std::string(preview_printer_id),
           .online = true,
           .width_mm = listed_width_mm};
 }
@@ -58,4 +58,4 @@ std::vector<PrinterInfo> list_printers(platform::Platform& platform) {
   return printers;
 }
 
-}  // namespace lv::bridge
+}  // namespace lv::printing

@@ -1,4 +1,4 @@
-#include "webview/webview2/main_window.hpp"
+#include "webview/webview2/webview2_window.hpp"
 
 #include <shellscalingapi.h>
 

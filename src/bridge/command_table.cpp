@@ -1,0 +1,69 @@
+#include "bridge/command_table.hpp"
+
+#include <memory>
+
+#include "bridge/records.hpp"
+#include "printing/print_html.hpp"
+
+namespace lv::bridge {
+
+namespace {
+
+// The one form of a rejection for arguments that do not decode: command, key, decoder's error.
+Reply argument_error(std::string_view command, std::string_view key, std::string_view error) {
+  return Reply(std::unexpect,
+               "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + std::string(error));
+}
+
+Result<const Json*> argument(const Json& args, const char* key) {
+  if (!args.is_object()) return fail("command arguments must be a JSON object");
+  const auto it = args.find(key);
+  if (it == args.end()) return fail(std::string("command is missing required key `") + key + "`");
+  return &*it;
+}
+
+Reply app_info_body(const CommandServices& services, std::string_view, const Json&) {
+  return Reply(to_json(app_info(services.identity, services.platform)));
+}
+
+Reply list_printers_body(const CommandServices& services, std::string_view, const Json&) {
+  Json list = Json::array();
+  for (const printing::PrinterInfo& printer : printing::list_printers(services.platform)) list.push_back(to_json(printer));
+  return Reply(std::move(list));
+}
+
+Reply print_html_body(const CommandServices& services, std::string_view command, const Json& args) {
+  auto value = argument(args, "request");
+  if (!value) return argument_error(command, "request", value.error().text);
+  auto request = decode_print_request(**value);
+  if (!request) return argument_error(command, "request", request.error().text);
+  return Reply(to_json(printing::print_html(*request, services.platform)));
+}
+
+Reply rasterize_logo_body(const CommandServices& services, std::string_view command, const Json& args) {
+  auto value = argument(args, "url");
+  if (!value) return argument_error(command, "url", value.error().text);
+  if (!(*value)->is_string()) return argument_error(command, "url", "invalid type: expected a string");
+  auto raster = services.rasterize_logo((*value)->get_ref<const std::string&>());
+  if (!raster) return Reply(std::unexpect, std::move(raster.error()));
+  return Reply(Json(std::move(*raster)));
+}
+
+}  // namespace
+
+std::vector<NativeCommand> command_table(CommandServices services) {
+  const auto shared = std::make_shared<const CommandServices>(std::move(services));
+  // A body is told its row's name, for its rejections.
+  using Body = Reply (*)(const CommandServices&, std::string_view command, const Json& args);
+  const auto row = [&shared](std::string_view name, std::string_view lane, Body body) {
+    return NativeCommand{.name = name,
+                         .lane = lane,
+                         .body = [shared, name, body](const Json& args) { return body(*shared, name, args); }};
+  };
+  return {row("lv_app_info", "", app_info_body),
+          row("lv_list_printers", "printers", list_printers_body),
+          row("lv_print_html", "printers", print_html_body),
+          row("lv_rasterize_receipt_logo", "logo", rasterize_logo_body)};
+}
+
+}  // namespace lv::bridge

@@ -1,0 +1,30 @@
+#pragma once
+// The four native commands, a row each: the name a page calls, the worker that runs it and its
+// body. A print never waits for a picture: logo downloads have a worker of their own, printer
+// listing and printing share another, and the application information, which never blocks, is
+// answered at once. A new command is one row.
+#include <expected>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/app_identity.hpp"
+#include "base/native_command.hpp"
+#include "platform/platform.hpp"
+
+namespace lv::bridge {
+
+// The logo operation: an address in, the logo raster text or one line of failure out.
+using LogoRasterizer = std::function<std::expected<std::string, std::string>(std::string_view url)>;
+
+// What the command bodies work with; the rows keep a copy, the platform by reference.
+struct CommandServices {
+  platform::Platform& platform;
+  LogoRasterizer rasterize_logo;
+  AppIdentity identity;
+};
+
+std::vector<NativeCommand> command_table(CommandServices services);
+
+}  // namespace lv::bridge
