@@ -181,7 +181,7 @@ void GtkEngine::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTermin
 }
 
 void GtkEngine::load_start_page() {
-  const std::string start = start_address(run_.config);
+  const std::string start = start_address(run_);
   webkit_web_view_load_uri(view_, start.c_str());
 }
 
