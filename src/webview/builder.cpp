@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/files.hpp"
+#include "webview/browser_recovery.hpp"
 #include "webview/command_workers.hpp"
 #include "webview/builtin/builtin_plugins.hpp"
 #include "webview/engine.hpp"
@@ -60,11 +61,12 @@ Error Builder::run(AppContext config) && {
       .emit_event = [&builtins](const std::string& event, const Json& payload) {
         if (builtins.events != nullptr) builtins.events->emit(event, payload);
       }};
-  if (auto ran = run_engine(run); !ran) return std::move(ran.error());
+  auto ran = run_engine(run);
+  if (!ran) return std::move(ran.error());
   workers.stop();
 
   for (const auto& plugin : plugins_) plugin->on_exit();
-  std::exit(0);
+  std::exit(*ran == EngineEnd::closed ? 0 : browser_lost_exit_code);
 }
 
 std::string start_address(const EngineRun& run) {

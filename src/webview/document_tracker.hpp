@@ -5,7 +5,8 @@
 // caller's origin for the permission check. Its reply is delivered only while that document is
 // still the one shown. Once the view has committed another document, the reply is dropped: it
 // must reach neither a page of another site nor a later page of the same site, whose calls are
-// numbered afresh and could take it for the answer to one of its own.
+// numbered afresh and could take it for the answer to one of its own. A document whose process
+// died is left behind in the same way, before any successor exists.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,6 +29,10 @@ class DocumentTracker {
   // The view committed a new document at `uri` (not a navigation within the same document).
   void committed(std::string_view uri);
 
+  // The document shown is gone without a successor yet (its process died): no reply reaches it,
+  // and no call counts as coming from a shown document until the next one is committed.
+  void lost();
+
   // A call from the document at `source` (the address the engine reports for the message's
   // sender); an engine that cannot tell passes nothing and the committed document is taken. A
   // source of another origin than the committed document is a document already left behind.
@@ -39,7 +44,8 @@ class DocumentTracker {
  private:
   std::string window_label_;
   std::string origin_;           // of the committed document
-  std::uint64_t document_ = 0;   // counts the documents committed
+  std::uint64_t document_ = 0;   // counts the documents committed and lost
+  bool shown_ = false;           // a committed document is shown and alive
 };
 
 }  // namespace lv::webview

@@ -31,7 +31,11 @@ std::string app_origin(const AppIdentity& identity);
 // Schedules a task on the thread that runs the event loop; safe to call from any thread.
 void post_to_main_thread(std::function<void()> task);
 
-// Opens the window and runs the event loop until the window is closed.
-Result<void> run_engine(const EngineRun& run);
+// How the event loop ended: the window was closed, or the engine gave up on a browser that kept
+// dying after telling the user (browser_recovery.hpp).
+enum class EngineEnd { closed, browser_lost };
+
+// Opens the window and runs the event loop until the window is closed or the engine gives up.
+Result<EngineEnd> run_engine(const EngineRun& run);
 
 }  // namespace lv::webview

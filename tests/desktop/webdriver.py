@@ -1,6 +1,6 @@
 """A small W3C WebDriver client and the fixtures for driving the real app window:
-an Xvfb display, WebKitWebDriver, and the app started by the driver through a wrapper that
-records the app's exit code and process id."""
+an Xvfb display, WebKitWebDriver, and the app started through a wrapper that records the app's
+exit code and process id, by the driver or (to outlive a session) by the test."""
 import base64
 import http.server
 import io
@@ -64,7 +64,7 @@ class Display:
 
 
 WRAPPER = """#!/bin/sh
-# Started by the driver: runs the app, passes a stop on to it, records how it ended.
+# Started by the driver or the test: runs the app, passes a stop on to it, records how it ended.
 "$LV_APP" "$@" &
 child=$!
 echo $child > "$LV_RUN_DIR/app.pid"
@@ -76,9 +76,13 @@ echo $code > "$LV_RUN_DIR/exit-code"
 
 
 class AppSession:
-    """The app started by WebKitWebDriver on the display, with one WebDriver session."""
+    """The app started by WebKitWebDriver on the display, with one WebDriver session.
 
-    def __init__(self, app, display, data_home, extra_env=None):
+    With attach, the test starts the app itself, with its inspector server on, and the driver
+    attaches to that: a session can then be made anew with new_session(), as after the page's
+    process died, which ends the session."""
+
+    def __init__(self, app, display, data_home, extra_env=None, attach=False):
         self.run_dir = tempfile.mkdtemp(prefix="lv-run-")
         wrapper = os.path.join(self.run_dir, "app.sh")
         with open(wrapper, "w") as f:
@@ -91,19 +95,40 @@ class AppSession:
         env.update(extra_env or {})
         self.port = free_port()
         self.log = open(os.path.join(self.run_dir, "driver.log"), "w")
-        self.driver = subprocess.Popen(["WebKitWebDriver", f"--port={self.port}"], env=env,
-                                       stdout=self.log, stderr=subprocess.STDOUT)
+        driver = ["WebKitWebDriver", f"--port={self.port}"]
+        self.wrapper = None if attach else wrapper
+        self.started = None
+        if attach:
+            inspector = f"127.0.0.1:{free_port()}"
+            self.started = subprocess.Popen([wrapper], env=dict(env, WEBKIT_INSPECTOR_SERVER=inspector),
+                                            stdout=self.log, stderr=subprocess.STDOUT)
+            driver.append(f"--target={inspector}")
+        self.driver = subprocess.Popen(driver, env=env, stdout=self.log, stderr=subprocess.STDOUT)
         self.base = f"http://127.0.0.1:{self.port}"
         self.session = None
         try:
             wait_for(self._driver_ready, 20, "the WebDriver server")
-            caps = {"capabilities": {"alwaysMatch": {
-                "webkitgtk:browserOptions": {"binary": wrapper, "args": []}}}}
-            self.session = self._request("POST", "/session", caps, timeout=60)["sessionId"]
-            self.command("POST", "/timeouts", {"script": 15000, "pageLoad": 20000, "implicit": 0})
+            self.new_session()
         except BaseException:
             self.close()
             raise
+
+    def new_session(self):
+        """Makes the WebDriver session (anew); an attached app is given a while to be reachable."""
+        self._end_session()
+        options = {"binary": self.wrapper, "args": []} if self.wrapper else {}
+        caps = {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": options}}}
+
+        def made():
+            try:
+                return self._request("POST", "/session", caps, timeout=60)["sessionId"]
+            except RuntimeError:
+                if self.wrapper:
+                    raise
+                return None  # the app's inspector server is not up yet
+
+        self.session = wait_for(made, 30, "a WebDriver session")
+        self.command("POST", "/timeouts", {"script": 15000, "pageLoad": 20000, "implicit": 0})
 
     def _driver_ready(self):
         try:
@@ -170,6 +195,31 @@ class AppSession:
         with open(path) as f:
             return int(f.read().strip())
 
+    def web_processes(self):
+        """The process ids of the app's WebKit web processes (its children of that name)."""
+        app = self.app_pid()
+        found = []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    stat = f.read()
+            except OSError:
+                continue
+            # pid (comm) state ppid ...; comm may hold blanks and parentheses
+            name = stat[stat.index("(") + 1:stat.rindex(")")]
+            parent = int(stat[stat.rindex(")") + 2:].split()[1])
+            if parent == app and name.startswith("WebKitWebProces"):
+                found.append(int(entry))
+        return found
+
+    def driver_log(self):
+        """What the driver and the app it started wrote to standard output and error so far."""
+        self.log.flush()
+        with open(os.path.join(self.run_dir, "driver.log"), errors="replace") as f:
+            return f.read()
+
     def close_window(self):
         """Closes the app's window the way a user would close it; the app then ends."""
         try:
@@ -177,33 +227,38 @@ class AppSession:
         except RuntimeError:
             pass  # the driver may see the browser go away before it answers
 
-    def _app_pid(self):
+    def app_pid(self):
         try:
             with open(os.path.join(self.run_dir, "app.pid")) as f:
                 return int(f.read().strip())
         except (OSError, ValueError):
             return None
 
-    def close(self):
+    def _end_session(self):
+        # The driver takes one session at a time; it learns only when asked that WebKit ended one.
         if self.session is not None:
             try:
                 self._request("DELETE", f"/session/{self.session}", timeout=10)
             except (RuntimeError, OSError, urllib.error.URLError):
                 pass
             self.session = None
-        pid = self._app_pid()
+
+    def close(self):
+        self._end_session()
+        pid = self.app_pid()
         if pid is not None:
             try:
                 os.kill(pid, signal.SIGTERM)
             except ProcessLookupError:
                 pass
-        if self.driver.poll() is None:
-            self.driver.terminate()
-            try:
-                self.driver.wait(10)
-            except subprocess.TimeoutExpired:
-                self.driver.kill()
-                self.driver.wait()
+        for process in [self.driver, self.started]:
+            if process is not None and process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
         self.log.close()
         shutil.rmtree(self.run_dir, ignore_errors=True)
 

@@ -51,5 +51,20 @@ TEST(DocumentTracker, MessageFromADocumentOfAnotherOriginThanTheShownOneIsNeverA
   EXPECT_FALSE(documents.may_deliver(late));
 }
 
+TEST(DocumentTracker, CallsOfADocumentWhoseProcessDiedAreNeverAnsweredNotEvenIntoItsSuccessor) {
+  DocumentTracker documents("main");
+  documents.committed(app_page);
+  const DocumentTracker::Call pending = documents.receive(app_page);
+  documents.lost();
+  EXPECT_FALSE(documents.may_deliver(pending));
+  // Until a new document is committed, nothing counts as sent by a shown document.
+  EXPECT_FALSE(documents.may_deliver(documents.receive(app_page)));
+  EXPECT_FALSE(documents.may_deliver(documents.receive(std::nullopt)));
+  // The start page loaded again: same origin, same address, and still the old call goes unanswered.
+  documents.committed(app_page);
+  EXPECT_FALSE(documents.may_deliver(pending));
+  EXPECT_TRUE(documents.may_deliver(documents.receive(app_page)));
+}
+
 }  // namespace
 }  // namespace lv::webview

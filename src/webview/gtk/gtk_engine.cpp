@@ -1,15 +1,18 @@
 // The WebKitGTK engine: one web view in the GTK window part, the app's assets on a custom URI
-// scheme, and the IPC over script messages with replies.
+// scheme, the IPC over script messages with replies, and the start page loaded again
+// when the web process dies (within the bound of browser_recovery.hpp).
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <memory>
 
 #include "base/text.hpp"
 #include "webview/asset_response.hpp"
+#include "webview/browser_recovery.hpp"
 #include "webview/data_folder.hpp"
 #include "webview/document_tracker.hpp"
 #include "webview/drop_events.hpp"
@@ -49,6 +52,7 @@ class GtkEngine final : public WebViewControl {
         documents_(run.config.window.label) {}
 
   Result<void> open();
+  EngineEnd end() const { return end_; }
 
   // WebViewControl
   void toggle_devtools() override {
@@ -70,6 +74,8 @@ class GtkEngine final : public WebViewControl {
   gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply);
   void on_load_changed(WebKitWebView* view, WebKitLoadEvent event);
   void on_close(WebKitWebView*) { window_.close(); }
+  void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason);
+  void load_start_page();
   void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session);
   WebKitWebView* on_automation_view(WebKitAutomationSession*) { return view_; }
   Object<WebKitUserContentManager> content_manager();
@@ -82,7 +88,21 @@ class GtkEngine final : public WebViewControl {
   Object<WebKitWebContext> context_;
   WebKitWebView* view_ = nullptr;  // owned by the window
   std::unique_ptr<gtk::Drops> drops_;
+  RecoveryBound recoveries_;
+  EngineEnd end_ = EngineEnd::closed;
 };
+
+// What happened, for the message and the log.
+std::string_view termination_cause(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED:
+      return "the page's process crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+      return "the page's process used more memory than allowed";
+    default:
+      return "the page's process was ended";
+  }
+}
 
 void GtkEngine::serve(WebKitURISchemeRequest* request) {
   AssetResponse answer = asset_response(run_.config, origin_, webkit_uri_scheme_request_get_uri(request));
@@ -141,6 +161,28 @@ void GtkEngine::on_load_changed(WebKitWebView* view, WebKitLoadEvent event) {
   if (event != WEBKIT_LOAD_COMMITTED) return;
   const char* uri = webkit_web_view_get_uri(view);
   documents_.committed(uri != nullptr ? uri : "");
+}
+
+void GtkEngine::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason) {
+  // The document is gone with its process: no reply of its calls reaches its successor.
+  documents_.lost();
+  const std::string_view cause = termination_cause(reason);
+  const std::string& product = run_.config.identity.product_name;
+  if (!recoveries_.allow(RecoveryBound::Clock::now())) {
+    std::cerr << product << ": " << cause << " again; giving up" << std::endl;
+    end_ = EngineEnd::browser_lost;
+    window_.close_with_message(browser_lost_title(product),
+                               browser_lost_text(product, cause, "install the system's updates"));
+    return;
+  }
+  std::cerr << product << ": " << cause << "; loading the start page again" << std::endl;
+  load_start_page();
+  window_.focus_content();
+}
+
+void GtkEngine::load_start_page() {
+  const std::string start = start_address(run_);
+  webkit_web_view_load_uri(view_, start.c_str());
 }
 
 void GtkEngine::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session) {
@@ -210,13 +252,12 @@ Result<void> GtkEngine::open() {
   // A page (or the test driver) closing itself closes the window; closing the window ends the loop.
   connect<&GtkEngine::on_close>(view_, "close", this);
   connect<&GtkEngine::on_load_changed>(view_, "load-changed", this);
+  connect<&GtkEngine::on_web_process_terminated>(view_, "web-process-terminated", this);
   drops_ = std::make_unique<gtk::Drops>(
       view_, [this](DragPhase phase, const std::vector<std::string>& paths, CssPoint position) {
         run_.emit_event(std::string(drag_event_name(phase)), drag_payload(paths, position));
       });
 
-  const std::string start = start_address(run_);
-  webkit_web_view_load_uri(view_, start.c_str());
   window_.show();
   return {};
 }
@@ -236,11 +277,11 @@ void post_to_main_thread(std::function<void()> task) {
 
 std::string app_origin(const AppIdentity& identity) { return scheme_of(identity) + "://localhost"; }
 
-Result<void> run_engine(const EngineRun& run) {
+Result<EngineEnd> run_engine(const EngineRun& run) {
   GtkEngine engine(run);
-  if (auto opened = engine.open(); !opened) return opened;
+  if (auto opened = engine.open(); !opened) return std::unexpected(std::move(opened.error()));
   gtk_main();
-  return {};
+  return engine.end();
 }
 
 }  // namespace lv::webview

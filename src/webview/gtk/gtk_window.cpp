@@ -44,6 +44,36 @@ void MainWindow::open(GtkWidget* content, const WindowIcon& icon) {
   gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
   gtk_container_add(GTK_CONTAINER(window_), content_);
   g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  g_signal_connect(window_, "destroy", G_CALLBACK(gtk_widget_destroyed), &window_);
+  // A barcode scanner types like a keyboard: whenever the window is activated, its keys go to the
+  // page, where the element that had the focus before keeps it.
+  connect<&MainWindow::on_focus_in>(window_, "focus-in-event", this);
+}
+
+gboolean MainWindow::on_focus_in(GtkWidget*, GdkEvent*) {
+  if (!gtk_widget_has_focus(content_)) gtk_widget_grab_focus(content_);
+  return FALSE;  // the window's own handling goes on
+}
+
+void MainWindow::focus_content() {
+  if (gtk_window_is_active(GTK_WINDOW(window_)) != 0) gtk_widget_grab_focus(content_);
+}
+
+void MainWindow::close_with_message(const std::string& title, const std::string& text) {
+  const auto flags = static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT);
+  GtkWidget* dialog =
+      gtk_message_dialog_new(GTK_WINDOW(window_), flags, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s", title.c_str());
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", text.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+  // Any answer, the Close button or the dialog's own close, ends the app.
+  connect<&MainWindow::on_message_answered>(dialog, "response", this);
+  gtk_widget_show_all(dialog);
+  gtk_window_present(GTK_WINDOW(dialog));
+}
+
+void MainWindow::on_message_answered(GtkDialog* dialog, gint) {
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+  close();
 }
 
 void MainWindow::show() {
@@ -51,7 +81,9 @@ void MainWindow::show() {
   gtk_window_present(GTK_WINDOW(window_));
 }
 
-void MainWindow::close() { gtk_widget_destroy(window_); }
+void MainWindow::close() {
+  if (window_ != nullptr) gtk_widget_destroy(window_);
+}
 
 double MainWindow::scale_factor() const { return scale(); }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The application's one GTK window: sized in logical pixels with a minimum size, holding the web
-// view as its only child, and the read-only queries that pages may make about it.
+// view as its only child, which takes the keyboard whenever the window gets it; a final message
+// before it closes; and the read-only queries that pages may make about it.
 #include <gtk/gtk.h>
 
 #include "webview/app_config.hpp"
@@ -18,6 +19,10 @@ class MainWindow final : public WindowQueries {
   void open(GtkWidget* content, const WindowIcon& icon);
   void show();
   void close();
+  // Gives the keyboard to the content if the window has it now.
+  void focus_content();
+  // Shows a modal error message over the window; once it is dismissed, the window closes.
+  void close_with_message(const std::string& title, const std::string& text);
 
   // WindowQueries
   std::string label() const override { return settings_.label; }
@@ -38,6 +43,8 @@ class MainWindow final : public WindowQueries {
  private:
   int scale() const { return gtk_widget_get_scale_factor(window_); }
   GdkRectangle frame_extents() const;
+  gboolean on_focus_in(GtkWidget*, GdkEvent*);
+  void on_message_answered(GtkDialog* dialog, gint);
 
   const WindowSettings& settings_;
   GtkWidget* window_ = nullptr;   // owned by GTK as a toplevel until destroyed

@@ -1,9 +1,12 @@
 // The WebView2 engine: one WebView2 controller on the system's runtime in the Win32 window part,
-// the app's assets answered for its own http origin, and the IPC over web messages.
+// the app's assets answered for its own http origin, the IPC over web messages, the keyboard
+// handed to the page whenever the window gets it, and the page brought back when the runtime's
+// processes fail (within the bound of browser_recovery.hpp).
 #include <windows.h>
 #include <shlwapi.h>
 
 #include <atomic>
+#include <iostream>
 #include <memory>
 
 #include "WebView2.h"
@@ -11,6 +14,7 @@
 #include "platform/win32/utf16.hpp"
 #include "platform/win32/win32.hpp"
 #include "webview/asset_response.hpp"
+#include "webview/browser_recovery.hpp"
 #include "webview/document_tracker.hpp"
 #include "webview/drop_events.hpp"
 #include "webview/engine.hpp"
@@ -87,6 +91,7 @@ class WebView2Engine final : public WebViewControl {
         window_(run.config.window, class_name(run.config.identity, "MainWindow"),
                 {.resized = [this](RECT client) { fit(client); },
                  .moved = [this] { moved(); },
+                 .focused = [this] { focus_page(); },
                  .destroyed = [this] { destroyed(); }}),
         documents_(run.config.window.label) {}
 
@@ -94,6 +99,7 @@ class WebView2Engine final : public WebViewControl {
   Result<void> start();
   // Why the app stopped, if it failed.
   const std::optional<Error>& failure() const { return failure_; }
+  EngineEnd end() const { return end_; }
 
   // WebViewControl
   void toggle_devtools() override {
@@ -113,9 +119,21 @@ class WebView2Engine final : public WebViewControl {
   HRESULT on_message(ICoreWebView2WebMessageReceivedEventArgs* args);
   HRESULT on_content_loading();
   HRESULT on_script_added(HRESULT result);
+  HRESULT on_process_failed(ICoreWebView2ProcessFailedEventArgs* args);
   void configure();
   void load_start_page();
   void stop(Error error);
+  // How the page comes back after a failure: a new browser, or the same view loaded again.
+  enum class Remedy { restart_browser, reload };
+  void failed(std::string_view cause, Remedy remedy);
+  void restart_browser();
+  void give_up(std::string_view cause);
+  // The keyboard goes to the page, to the element that had it last, if the window is active.
+  void focus_page() {
+    // MoveFocus fails now and then while the web view is busy (being made, its browser
+    // restarting); the next activation asks again, so a failure is not worth more.
+    if (controller_ && window_.active()) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+  }
   void fit(RECT client) {
     if (controller_) controller_->put_Bounds(client);
   }
@@ -135,6 +153,9 @@ class WebView2Engine final : public WebViewControl {
   std::unique_ptr<Router> router_;
   DocumentTracker documents_;
   std::optional<Error> failure_;
+  EngineEnd end_ = EngineEnd::closed;
+  RecoveryBound recoveries_;
+  bool restarting_ = false;  // a new browser is being made and its start page is not yet shown
   ComPtr<ICoreWebView2Environment> environment_;
   ComPtr<ICoreWebView2Controller> controller_;
   ComPtr<ICoreWebView2> view_;
@@ -142,6 +163,11 @@ class WebView2Engine final : public WebViewControl {
 };
 
 void WebView2Engine::stop(Error error) {
+  // A browser made anew that fails to come up is one more failure of the browser.
+  if (restarting_) {
+    failed("the browser could not be started again: " + error.text, Remedy::restart_browser);
+    return;
+  }
   if (!failure_) failure_ = std::move(error);
   if (window_.handle() != nullptr)
     window_.close();  // ends the loop through WM_DESTROY
@@ -162,10 +188,12 @@ HRESULT WebView2Engine::on_environment(HRESULT result, ICoreWebView2Environment*
     return S_OK;
   }
   environment_ = ComPtr<ICoreWebView2Environment>::share(environment);
-  // The window appears only once there is a runtime to fill it.
-  if (auto opened = window_.open(); !opened) {
-    stop(std::move(opened.error()));
-    return S_OK;
+  // The window appears only once there is a runtime to fill it; a new browser fills it again.
+  if (window_.handle() == nullptr) {
+    if (auto opened = window_.open(); !opened) {
+      stop(std::move(opened.error()));
+      return S_OK;
+    }
   }
   auto done = Handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT, ICoreWebView2Controller*>::make(
       IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
@@ -189,6 +217,7 @@ HRESULT WebView2Engine::on_controller(HRESULT result, ICoreWebView2Controller* c
   configure();
   if (!view_) return S_OK;  // stopped
   fit(window_.client_rect());
+  focus_page();
   if (scripts_pending_ == 0) load_start_page();
   return S_OK;
 }
@@ -223,7 +252,9 @@ void WebView2Engine::configure() {
   if (auto dropping = controller_.as<ICoreWebView2Controller4>(IID_ICoreWebView2Controller4))
     dropping->put_AllowExternalDrop(TRUE);
 
-  router_ = run_.make_router(window_, *this);
+  // A new browser gets the same settings, page scripts, filter and handlers; the router and its
+  // plugins stay as they are.
+  if (!router_) router_ = run_.make_router(window_, *this);
   // The runtime puts page scripts in place asynchronously: the start page is loaded once all of
   // them are (on_script_added), or its document could lack the IPC script.
   std::vector<std::string> scripts = page_scripts(run_.config.ipc, web_message_post("window.chrome.webview"), *router_);
@@ -261,6 +292,12 @@ void WebView2Engine::configure() {
       Handler<ICoreWebView2ContentLoadingEventHandler, ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*>::make(
           IID_ICoreWebView2ContentLoadingEventHandler,
           [this](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) { return on_content_loading(); })
+          .get(),
+      &token);
+  view_->add_ProcessFailed(
+      Handler<ICoreWebView2ProcessFailedEventHandler, ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*>::make(
+          IID_ICoreWebView2ProcessFailedEventHandler,
+          [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) { return on_process_failed(args); })
           .get(),
       &token);
   // The app has one window: a page asking for another gets none.
@@ -303,7 +340,84 @@ HRESULT WebView2Engine::on_content_loading() {
   CoTaskMemText source;
   if (FAILED(view_->get_Source(source.put()))) return S_OK;
   documents_.committed(to_utf8_lossy(source.view()));
+  restarting_ = false;
   return S_OK;
+}
+
+HRESULT WebView2Engine::on_process_failed(ICoreWebView2ProcessFailedEventArgs* args) {
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+  if (FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
+  std::string_view cause;
+  Remedy remedy = Remedy::reload;
+  switch (kind) {
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
+      // The web view went with the browser: only a new environment and controller bring it back.
+      cause = "the browser process ended";
+      remedy = Remedy::restart_browser;
+      break;
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
+      cause = "the page's process ended";
+      break;
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
+      cause = "the page stopped responding";
+      break;
+    default:
+      // The processes of frames, the GPU and utilities: the runtime starts them again itself, and
+      // the page lives on.
+      return S_OK;
+  }
+  // The page is gone with its process: no reply to its calls reaches the page shown after it.
+  documents_.lost();
+  // The remedy closes or reloads the view whose event this is, or shows a modal message: not from
+  // inside the runtime's own call.
+  post_to_main_thread([this, cause, remedy] { failed(cause, remedy); });
+  return S_OK;
+}
+
+void WebView2Engine::failed(std::string_view cause, Remedy remedy) {
+  // A page failing in a view that is already being replaced needs nothing more.
+  if (remedy == Remedy::reload && !view_) return;
+  documents_.lost();
+  const std::string& product = run_.config.identity.product_name;
+  if (!recoveries_.allow(RecoveryBound::Clock::now())) {
+    give_up(cause);
+    return;
+  }
+  std::cerr << product << ": " << cause << "; " << (remedy == Remedy::reload ? "reloading the page" : "starting the browser again")
+            << std::endl;
+  if (remedy == Remedy::restart_browser) {
+    restart_browser();
+    return;
+  }
+  if (const HRESULT reloaded = view_->Reload(); FAILED(reloaded)) {
+    failed("the page could not be reloaded: " + hresult_text(reloaded), Remedy::restart_browser);
+    return;
+  }
+  focus_page();
+}
+
+void WebView2Engine::restart_browser() {
+  restarting_ = true;
+  if (controller_) controller_->Close();
+  controller_.reset();
+  view_.reset();
+  environment_.reset();
+  scripts_pending_ = 0;
+  if (auto started = start(); !started) stop(std::move(started.error()));
+}
+
+void WebView2Engine::give_up(std::string_view cause) {
+  restarting_ = false;
+  end_ = EngineEnd::browser_lost;
+  if (controller_) controller_->Close();
+  controller_.reset();
+  view_.reset();
+  const std::string& product = run_.config.identity.product_name;
+  const std::string text = browser_lost_text(product, cause, "update the WebView2 Runtime (Settings > Apps)");
+  std::cerr << product << ": " << cause << " again; giving up" << std::endl;
+  ::MessageBoxW(window_.handle(), to_utf16(text).c_str(), to_utf16(browser_lost_title(product)).c_str(),
+                MB_OK | MB_ICONERROR);
+  window_.close();  // ends the loop through WM_DESTROY
 }
 
 HRESULT WebView2Engine::on_message(ICoreWebView2WebMessageReceivedEventArgs* args) {
@@ -347,21 +461,22 @@ void post_to_main_thread(std::function<void()> task) {
 
 std::string app_origin(const AppIdentity& identity) { return "http://" + text::ascii_lower(identity.product_name) + ".localhost"; }
 
-Result<void> run_engine(const EngineRun& run) {
+Result<EngineEnd> run_engine(const EngineRun& run) {
   if (const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); FAILED(com))
     return fail("cannot start COM: " + hresult_text(com));
-  const Result<void> ran = [&run]() -> Result<void> {
+  const Result<EngineEnd> ran = [&run]() -> Result<EngineEnd> {
     TaskWindow tasks;
-    if (auto opened = tasks.open(class_name(run.config.identity, "Tasks")); !opened) return opened;
+    if (auto opened = tasks.open(class_name(run.config.identity, "Tasks")); !opened)
+      return std::unexpected(std::move(opened.error()));
     WebView2Engine engine(run);
-    if (auto started = engine.start(); !started) return started;
+    if (auto started = engine.start(); !started) return std::unexpected(std::move(started.error()));
     MSG message;
     while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
       ::TranslateMessage(&message);
       ::DispatchMessageW(&message);
     }
     if (engine.failure()) return std::unexpected(*engine.failure());
-    return {};
+    return engine.end();
   }();
   ::CoUninitialize();  // every COM object of the app is released by now
   return ran;

@@ -120,6 +120,16 @@ LRESULT MainWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_MOVE:
       if (events_.moved) events_.moved();
       return 0;
+    case WM_ACTIVATE:
+      // The system's own handling would give the keyboard to this window itself, not to the page
+      // inside it; a window being minimised is left to it.
+      if (LOWORD(wparam) == WA_INACTIVE || HIWORD(wparam) != 0 || !events_.focused)
+        return ::DefWindowProcW(window_, message, wparam, lparam);
+      events_.focused();
+      return 0;
+    case WM_SETFOCUS:
+      if (events_.focused) events_.focused();
+      return 0;
     case WM_DESTROY: {
       ::SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
       window_ = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 // The application's one Win32 window: sized in logical pixels for its monitor's DPI, with a
-// minimum size, and the read-only queries that pages may make about it.
+// minimum size, telling when it gets the keyboard, and the read-only queries that pages may make
+// about it.
 #include <windows.h>
 
 #include <functional>
@@ -16,6 +17,7 @@ class MainWindow : public WindowQueries {
   struct Events {
     std::function<void(RECT client)> resized;  // the client area changed size (device pixels)
     std::function<void()> moved;
+    std::function<void()> focused;             // activated or given the focus: the keyboard is ours
     std::function<void()> destroyed;           // the window is going; the loop should end
   };
 
@@ -30,6 +32,8 @@ class MainWindow : public WindowQueries {
   Result<void> open();
   HWND handle() const { return window_; }
   RECT client_rect() const;
+  // Whether the window is the active one of its thread (it has the keyboard, or a child has it).
+  bool active() const { return window_ != nullptr && ::GetActiveWindow() == window_; }
   void close();
 
   // WindowQueries

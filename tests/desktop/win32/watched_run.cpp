@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/win32/handle.hpp"
+#include "platform/win32/utf16.hpp"
 
 namespace lv::testing {
 
@@ -16,13 +17,31 @@ using platform::win32::Handle;
 struct Watch {
   DWORD process_id;
   std::set<HWND> seen;
+  std::set<HWND> answered;
+  std::vector<std::string> message_boxes;
 };
+
+constexpr int message_box_text_id = 0xFFFF;  // the static text of a system message box
+
+std::string window_text(HWND window) {
+  wchar_t text[4096];
+  const int length = ::GetWindowTextW(window, text, static_cast<int>(std::size(text)));
+  return platform::win32::to_utf8_lossy(std::wstring_view(text, static_cast<std::size_t>(std::max(length, 0))));
+}
 
 BOOL CALLBACK note_window(HWND window, LPARAM context) {
   auto* watch = reinterpret_cast<Watch*>(context);
   DWORD owner = 0;
   ::GetWindowThreadProcessId(window, &owner);
-  if (owner == watch->process_id && ::IsWindowVisible(window) != 0) watch->seen.insert(window);
+  if (owner != watch->process_id || ::IsWindowVisible(window) == 0) return TRUE;
+  watch->seen.insert(window);
+  wchar_t type[16];
+  if (::GetClassNameW(window, type, static_cast<int>(std::size(type))) > 0 && std::wstring_view(type) == L"#32770" &&
+      watch->answered.insert(window).second) {
+    HWND text = ::GetDlgItem(window, message_box_text_id);
+    watch->message_boxes.push_back(window_text(window) + "\n" + (text != nullptr ? window_text(text) : ""));
+    ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  }
   return TRUE;
 }
 
@@ -101,7 +120,7 @@ WatchedRun run_watched(const std::filesystem::path& program, const std::wstring&
   errors.start();
 
   WatchedRun run;
-  Watch watch{.process_id = started.dwProcessId, .seen = {}};
+  Watch watch{.process_id = started.dwProcessId, .seen = {}, .answered = {}, .message_boxes = {}};
   const ULONGLONG deadline = ::GetTickCount64() + timeout_ms;
   while (::WaitForSingleObject(process.get(), 5) == WAIT_TIMEOUT) {
     ::EnumWindows(note_window, reinterpret_cast<LPARAM>(&watch));
@@ -115,6 +134,7 @@ WatchedRun run_watched(const std::filesystem::path& program, const std::wstring&
   run.error_output = errors.finish();
   ::GetExitCodeProcess(process.get(), &run.exit_code);
   run.windows_seen = static_cast<int>(watch.seen.size());
+  run.message_boxes = std::move(watch.message_boxes);
   return run;
 }
 

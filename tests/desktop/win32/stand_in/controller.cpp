@@ -5,7 +5,11 @@
 namespace lv::stand_in {
 
 HRESULT Controller::admit(const char* method, Json details) const {
-  return admit_call(std::string("Controller.") + method, closed_, std::move(details));
+  // A controller whose browser process exited can only be closed.
+  const bool dead = view_->browser_gone() && !closed_ && std::string_view(method) != "Close";
+  if (dead) details["fault"] = "called after the browser process exited";
+  const HRESULT admitted = admit_call(std::string("Controller.") + method, closed_, std::move(details));
+  return SUCCEEDED(admitted) && dead ? HRESULT_FROM_WIN32(ERROR_INVALID_STATE) : admitted;
 }
 
 HRESULT Controller::get_CoreWebView2(ICoreWebView2** view) {
@@ -62,6 +66,13 @@ HRESULT Controller::Close() {
   closed_ = true;
   view_->close();
   return S_OK;
+}
+
+HRESULT Controller::MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) {
+  const char* names[] = {"programmatic", "next", "previous"};
+  const auto index = static_cast<std::size_t>(reason);
+  return admit("MoveFocus", {{"reason", index < std::size(names) ? names[index] : "unknown"},
+                             {"parent_active", ::GetActiveWindow() == parent_}});
 }
 
 HRESULT Controller::get_AllowExternalDrop(BOOL* allowed) { return hand_out_flag(external_drop_, allowed); }

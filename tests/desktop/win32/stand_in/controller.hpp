@@ -1,7 +1,7 @@
 #pragma once
 // The controller: the web view's place in the app's window (bounds, visibility, the parent
-// window) and its end. Every change the app makes is logged, the bounds with the parent's client
-// area at that moment.
+// window, the keyboard) and its end. Every change the app makes is logged, the bounds with the
+// parent's client area at that moment, a focus move with whether the parent was active.
 #include "base/reply.hpp"
 #include "stand_in/object.hpp"
 #include "stand_in/web_view.hpp"
@@ -23,6 +23,7 @@ class Controller final : public Object<ICoreWebView2Controller4> {
   HRESULT STDMETHODCALLTYPE put_ParentWindow(HWND parent) override;
   HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override;
   HRESULT STDMETHODCALLTYPE Close() override;
+  HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) override;
   HRESULT STDMETHODCALLTYPE get_AllowExternalDrop(BOOL* allowed) override;
   HRESULT STDMETHODCALLTYPE put_AllowExternalDrop(BOOL allowed) override;
 

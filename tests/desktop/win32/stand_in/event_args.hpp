@@ -1,6 +1,6 @@
 #pragma once
 // The arguments of the web view's events that carry something for the app: a page's web message,
-// a page's request for a new window, a new document's start.
+// a page's request for a new window, a new document's start, a process of the runtime failing.
 #include <string>
 #include <utility>
 
@@ -47,6 +47,19 @@ class ContentLoadingArgs final : public Object<ICoreWebView2ContentLoadingEventA
 
  private:
   UINT64 navigation_;
+};
+
+class ProcessFailedArgs final : public Object<ICoreWebView2ProcessFailedEventArgs> {
+ public:
+  explicit ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind) : kind_(kind) {}
+  HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) override {
+    if (kind == nullptr) return E_POINTER;
+    *kind = kind_;
+    return S_OK;
+  }
+
+ private:
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
 };
 
 }  // namespace lv::stand_in

@@ -75,6 +75,7 @@ LRESULT CALLBACK Player::procedure(HWND window, UINT message, WPARAM wparam, LPA
 }
 
 void Player::document_created() {
+  ++documents_;
   if (started_) return;
   started_ = true;
   post([this] { next(); });
@@ -103,10 +104,18 @@ void Player::next() {
 }
 
 bool Player::waited() {
-  if (messages_posted_ >= wait_for_) return true;
+  if (awaited_()) return true;
   if (::GetTickCount64() < wait_deadline_) return false;
-  log_line({{"fault", "waited in vain"}, {"messages_posted", messages_posted_}, {"awaited", wait_for_}});
+  Json fault = {{"fault", "waited in vain"}};
+  fault.update(awaited_what_);
+  log_line(fault);
   return true;
+}
+
+void Player::wait_until(std::function<bool()> done, Json what) {
+  awaited_ = std::move(done);
+  awaited_what_ = std::move(what);
+  wait_deadline_ = ::GetTickCount64() + wait_limit_ms;
 }
 
 bool Player::play(const Step& step) {
@@ -122,9 +131,10 @@ bool Player::play(const Step& step) {
     const auto [source, json] = split(step.argument);
     view.post_message(utf16(source), utf16(json));
   } else if (step.verb == "wait-replies") {
-    wait_for_ = std::stoul(step.argument);
-    wait_deadline_ = ::GetTickCount64() + wait_limit_ms;
-    return messages_posted_ >= wait_for_;
+    const std::size_t replies = std::stoul(step.argument);
+    wait_until([this, replies] { return messages_posted_ >= replies; },
+               {{"awaited_messages", replies}});
+    return awaited_();
   } else if (step.verb == "new-window") {
     view.request_new_window(utf16(step.argument));
   } else if (step.verb == "page-close") {
@@ -133,10 +143,34 @@ bool Player::play(const Step& step) {
     ::PostMessageW(controller_->parent(), WM_CLOSE, 0, 0);
   } else if (step.verb == "dpi") {
     change_dpi(static_cast<UINT>(std::stoul(step.argument)));
+  } else if (step.verb == "browser-exits" || step.verb == "render-exits" || step.verb == "render-unresponsive") {
+    const COREWEBVIEW2_PROCESS_FAILED_KIND kind =
+        step.verb == "browser-exits"  ? COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED
+        : step.verb == "render-exits" ? COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED
+                                      : COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE;
+    const std::size_t before = documents_;
+    view.fail_process(kind);
+    // The next step plays in the page the app brought back.
+    wait_until([this, before] { return documents_ > before; }, {{"awaited", "a new document after " + step.verb}});
+    return false;
+  } else if (step.verb == "activate") {
+    activate();
+  } else if (step.verb == "focus") {
+    ::SetFocus(controller_->parent());
+    log_line({{"event", "Focused"}, {"parent_has_focus", ::GetFocus() == controller_->parent()}});
   } else {
     log_line({{"fault", "a step the stand-in does not know"}, {"step", step.verb}});
   }
   return true;
+}
+
+void Player::activate() {
+  // As after an alt-tab away and back: the window is deactivated, then activated.
+  const HWND parent = controller_->parent();
+  ::SetActiveWindow(nullptr);
+  const bool deactivated = ::GetActiveWindow() != parent;
+  ::SetActiveWindow(parent);
+  log_line({{"event", "Activated"}, {"was_deactivated", deactivated}, {"parent_active", ::GetActiveWindow() == parent}});
 }
 
 void Player::change_dpi(UINT dpi) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "base/reply.hpp"
 #include "stand_in/controller.hpp"
 #include "stand_in/scenario.hpp"
 
@@ -24,6 +25,7 @@ class Player {
   void attach(ComPtr<Controller> controller) { controller_ = std::move(controller); }
   // A document was created in the view: the steps start after the first.
   void document_created();
+  std::size_t documents_created() const { return documents_; }
   // The app posted a web message to the page.
   void message_posted();
 
@@ -33,15 +35,21 @@ class Player {
   // Plays a step; false when it waits for the app.
   bool play(const Step& step);
   bool waited();
+  // Plays no further step until `done` holds; `what` names it in the fault logged when it does
+  // not within the limit.
+  void wait_until(std::function<bool()> done, Json what);
   void change_dpi(UINT dpi);
+  void activate();
 
   HWND window_ = nullptr;
   std::vector<Step> steps_;
   std::size_t at_ = 0;
   bool started_ = false;
   bool waiting_ = false;
-  std::size_t wait_for_ = 0;  // web messages from the app in all
+  std::function<bool()> awaited_;
+  Json awaited_what_;
   ULONGLONG wait_deadline_ = 0;
+  std::size_t documents_ = 0;
   std::size_t messages_posted_ = 0;
   ComPtr<Controller> controller_;
 };

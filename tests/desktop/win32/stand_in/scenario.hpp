@@ -1,7 +1,8 @@
 #pragma once
 // The scenario a test gives the stand-in: a text file that LV_STAND_IN_SCENARIO names, one step a
 // line, a verb and its argument ("navigate http://..."); lines that are empty or begin with '#'
-// are skipped. The steps play once the app's first document has loaded, one after another:
+// are skipped. The steps play once the app's first document has loaded, one after another; a
+// failing process waits for the app's remedy, a new document (20 s at most):
 //
 //   navigate <uri>             the page goes to another document
 //   request <context> <uri>    the page asks for a resource (document, script, stylesheet, image, fetch)
@@ -12,6 +13,11 @@
 //   page-close                 the page calls window.close()
 //   user-close                 the user closes the app's window
 //   dpi <dpi>                  the window is moved to a monitor of that DPI
+//   browser-exits              the browser process exits: the web view is dead
+//   render-exits               the page's render process exits
+//   render-unresponsive        the page's render process stops responding
+//   activate                   the app's window loses activation, then is activated again
+//   focus                      the keyboard focus is set to the app's window
 #include <optional>
 #include <string>
 #include <vector>

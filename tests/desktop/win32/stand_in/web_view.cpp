@@ -23,7 +23,9 @@ bool wildcard_match(std::wstring_view pattern, std::wstring_view text) {
 }  // namespace
 
 HRESULT WebView::admit(const char* method, Json details) const {
-  return admit_call(std::string("WebView.") + method, closed_, std::move(details));
+  if (browser_gone_ && !closed_) details["fault"] = "called after the browser process exited";
+  const HRESULT admitted = admit_call(std::string("WebView.") + method, closed_, std::move(details));
+  return SUCCEEDED(admitted) && browser_gone_ ? HRESULT_FROM_WIN32(ERROR_INVALID_STATE) : admitted;
 }
 
 void WebView::close() {
@@ -33,6 +35,14 @@ void WebView::close() {
   content_loading_ = {};
   new_window_requested_ = {};
   close_requested_ = {};
+  process_failed_ = {};
+}
+
+void WebView::fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+  if (closed_ || browser_gone_) return;
+  log_line({{"event", "ProcessFailed"}, {"kind", static_cast<int>(kind)}, {"handlers", !process_failed_.empty()}});
+  process_failed_.raise(this, make<ProcessFailedArgs>(kind).get());
+  if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) browser_gone_ = true;
 }
 
 bool WebView::filtered(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) const {
@@ -45,7 +55,7 @@ bool WebView::filtered(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEX
 }
 
 void WebView::navigate(const std::wstring& uri) {
-  if (closed_) return;
+  if (closed_ || browser_gone_) return;
   ++navigations_;
   request(uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT);
   source_ = uri;
@@ -54,6 +64,7 @@ void WebView::navigate(const std::wstring& uri) {
   // The app's page scripts run in the new document before its own, if scripts run at all.
   log_line({{"event", "DocumentCreated"},
             {"uri", utf8(uri)},
+            {"document_serial", player_.documents_created() + 1},
             {"page_scripts_run", scripts_run() ? scripts_in_place_ : 0},
             {"page_scripts_not_yet_in_place", scripts_added_ - scripts_in_place_}});
   player_.document_created();
@@ -79,7 +90,7 @@ void WebView::request(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT
 }
 
 void WebView::post_message(const std::wstring& source, const std::wstring& json) {
-  if (closed_) return;
+  if (closed_ || browser_gone_) return;
   Json line = {{"event", "WebMessageReceived"}, {"source", utf8(source)}, {"json", utf8(json)}};
   // The page's chrome.webview.postMessage exists only where scripts run and web messages are on.
   if (!scripts_run() || !settings_->on("IsWebMessageEnabled")) {
@@ -126,6 +137,13 @@ HRESULT WebView::Navigate(LPCWSTR uri) {
   return S_OK;
 }
 
+HRESULT WebView::Reload() {
+  if (HRESULT refused = admit("Reload", {{"uri", utf8(source_)}}); FAILED(refused)) return refused;
+  // The page's process starts again with the document shown, as a new document.
+  player_.post([self = ComPtr<WebView>::share(this), target = source_] { self->navigate(target); });
+  return S_OK;
+}
+
 HRESULT WebView::AddScriptToExecuteOnDocumentCreated(LPCWSTR script,
                                                      ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* done) {
   if (script == nullptr) return E_INVALIDARG;
@@ -151,7 +169,7 @@ HRESULT WebView::ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptComplet
 
 HRESULT WebView::PostWebMessageAsJson(LPCWSTR json) {
   if (json == nullptr) return E_INVALIDARG;
-  Json details = {{"json", utf8(json)}, {"document", utf8(source_)}};
+  Json details = {{"json", utf8(json)}, {"document", utf8(source_)}, {"document_serial", player_.documents_created()}};
   // The real runtime refuses a message that is not JSON.
   const bool is_json = Json::accept(utf8(json));
   if (!is_json) details["fault"] = "a web message that is not JSON";

@@ -27,6 +27,10 @@ class WebView final : public Object<ICoreWebView2> {
   void request_new_window(const std::wstring& uri);
   void request_close();
   const std::wstring& source() const { return source_; }
+  // A process of the runtime fails: the app hears of it. Once the browser process has exited the
+  // view is dead: it shows nothing more and any call but the controller's Close is a fault.
+  void fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
+  bool browser_gone() const { return browser_gone_; }
 
   // The controller closed: the view answers nothing more and lets go of the app's handlers.
   void close();
@@ -35,6 +39,7 @@ class WebView final : public Object<ICoreWebView2> {
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override;
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override;
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override;
+  HRESULT STDMETHODCALLTYPE Reload() override;
   HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
       LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* done) override;
   HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* done) override;
@@ -59,6 +64,7 @@ class WebView final : public Object<ICoreWebView2> {
   LV_EVENT(ContentLoading, ICoreWebView2ContentLoadingEventHandler, content_loading_)
   LV_EVENT(NewWindowRequested, ICoreWebView2NewWindowRequestedEventHandler, new_window_requested_)
   LV_EVENT(WindowCloseRequested, ICoreWebView2WindowCloseRequestedEventHandler, close_requested_)
+  LV_EVENT(ProcessFailed, ICoreWebView2ProcessFailedEventHandler, process_failed_)
 #undef LV_EVENT
 
  private:
@@ -75,6 +81,7 @@ class WebView final : public Object<ICoreWebView2> {
   Player& player_;
   ComPtr<Settings> settings_;
   bool closed_ = false;
+  bool browser_gone_ = false;
   std::wstring source_;  // the document shown; empty before the first
   UINT64 navigations_ = 0;
   // The app's page scripts: how many it added, and how many of them the runtime has put in
@@ -89,6 +96,7 @@ class WebView final : public Object<ICoreWebView2> {
   EventList<ICoreWebView2ContentLoadingEventHandler> content_loading_;
   EventList<ICoreWebView2NewWindowRequestedEventHandler> new_window_requested_;
   EventList<ICoreWebView2WindowCloseRequestedEventHandler> close_requested_;
+  EventList<ICoreWebView2ProcessFailedEventHandler> process_failed_;
 };
 
 }  // namespace lv::stand_in
