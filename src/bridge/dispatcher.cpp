@@ -1,5 +1,6 @@
 #include "bridge/dispatcher.hpp"
 
+#include "bridge/printer_settings_commands.hpp"
 #include "printing/print_html.hpp"
 
 namespace lv::bridge {
@@ -20,15 +21,23 @@ Result<const Json*> argument(const Json& args, const char* key) {
 
 }  // namespace
 
-Dispatcher::Dispatcher(platform::Platform& platform, LogoRasterizer rasterize_logo)
-    : platform_(platform), rasterize_logo_(std::move(rasterize_logo)) {}
+Dispatcher::Dispatcher(platform::Platform& platform, LogoRasterizer rasterize_logo,
+                       printing::PrinterSettingsStore settings)
+    : platform_(platform), rasterize_logo_(std::move(rasterize_logo)), settings_(std::move(settings)) {}
 
 std::optional<Reply> Dispatcher::dispatch(std::string_view command, const Json& args, const AppHandle& app) const {
   if (command == "lv_app_info") return Reply(to_json(app_info(app, platform_)));
 
   if (command == "lv_list_printers") {
+    // The paper width is the technician's setting; the listing never fails, so a settings file that
+    // cannot be read leaves the default width.
+    const auto settings = settings_.all();
     Json list = Json::array();
-    for (const PrinterInfo& printer : list_printers(platform_)) list.push_back(to_json(printer));
+    for (PrinterInfo& printer : list_printers(platform_)) {
+      if (settings)
+        if (const auto it = settings->find(printer.id); it != settings->end()) printer.width_mm = it->second.settings.width_mm;
+      list.push_back(to_json(printer));
+    }
     return Reply(std::move(list));
   }
 
@@ -37,8 +46,12 @@ std::optional<Reply> Dispatcher::dispatch(std::string_view command, const Json& 
     if (!value) return Reply(std::unexpect, argument_error(command, "request", value.error().text));
     auto request = decode_print_request(**value);
     if (!request) return Reply(std::unexpect, argument_error(command, "request", request.error().text));
-    return Reply(to_json(printing::print_html(*request, platform_)));
+    return Reply(to_json(printing::print_html(*request, platform_, settings_)));
   }
+
+  if (command == "lv_get_printer_settings") return get_printer_settings(args, settings_);
+  if (command == "lv_set_printer_settings") return set_printer_settings(args, settings_);
+  if (command == "lv_preview_receipt") return preview_receipt(args);
 
   if (command == "lv_rasterize_receipt_logo") {
     auto value = argument(args, "url");

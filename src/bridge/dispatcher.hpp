@@ -9,6 +9,7 @@
 #include "bridge/app_handle.hpp"
 #include "bridge/records.hpp"
 #include "platform/platform.hpp"
+#include "printing/printer_settings_store.hpp"
 
 namespace lv::bridge {
 
@@ -17,7 +18,8 @@ using LogoRasterizer = std::function<std::expected<std::string, std::string>(std
 
 class Dispatcher {
  public:
-  Dispatcher(platform::Platform& platform, LogoRasterizer rasterize_logo);
+  // Without a settings store every printer has the default settings and none can be set.
+  Dispatcher(platform::Platform& platform, LogoRasterizer rasterize_logo, printing::PrinterSettingsStore settings = {});
 
   // The reply to a call, or nothing when the name is none of ours (then nothing ran).
   std::optional<Reply> dispatch(std::string_view command, const Json& args, const AppHandle& app) const;
@@ -29,6 +31,7 @@ class Dispatcher {
  private:
   platform::Platform& platform_;
   LogoRasterizer rasterize_logo_;
+  printing::PrinterSettingsStore settings_;
 };
 
 }  // namespace lv::bridge

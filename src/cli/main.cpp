@@ -6,6 +6,8 @@
 #include "cli/lvctl.hpp"
 #include "logo/logo_command.hpp"
 #include "platform/platform.hpp"
+#include "printing/printer_settings_store.hpp"
+#include "shell/app_identity.hpp"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
@@ -13,6 +15,10 @@ int main(int argc, char** argv) {
   lv::platform::use_binary_standard_streams();
   const std::vector<std::string> arguments = lv::platform::command_line_arguments(argc, argv);
   const std::vector<std::string_view> args(arguments.begin(), arguments.end());
-  const lv::bridge::Dispatcher dispatcher(lv::platform::system_platform(), lv::logo::rasterize_receipt_logo);
+  lv::platform::Platform& platform = lv::platform::system_platform();
+  const lv::bridge::Dispatcher dispatcher(
+      platform, lv::logo::rasterize_receipt_logo,
+      lv::printing::PrinterSettingsStore(lv::printing::system_settings_folders(
+          platform, lv::shell::product_name, lv::shell::identifier)));
   return lv::cli::lvctl_main(args, dispatcher, std::cin, std::cout, std::cerr);
 }

@@ -11,6 +11,8 @@
 #include "logo/logo_command.hpp"
 #include "platform/platform.hpp"
 #include "platform/thread.hpp"
+#include "printing/printer_settings_store.hpp"
+#include "shell/app_identity.hpp"
 #include "shell/app_context.hpp"
 #include "shell/identity.hpp"
 #include "webview/builder.hpp"
@@ -32,7 +34,10 @@ constexpr std::size_t context_stack_size = 8 * 1024 * 1024;
 }  // namespace
 
 void run(std::string_view dev_server) {
-  static const bridge::Dispatcher dispatcher(platform::system_platform(), logo::rasterize_receipt_logo);
+  static const bridge::Dispatcher dispatcher(
+      platform::system_platform(), logo::rasterize_receipt_logo,
+      printing::PrinterSettingsStore(printing::system_settings_folders(platform::system_platform(), shell::product_name,
+                                                                        shell::identifier)));
 
   webview::Builder builder;
   builder.plugin(std::make_unique<webview::store::StorePlugin>())
