@@ -10,6 +10,9 @@ TEST(CommandLanes, LogosPrintersAndTheRestEachHaveTheirOwn) {
       {"lv_rasterize_receipt_logo", "logo"},
       {"lv_list_printers", "printers"},
       {"lv_print_html", "printers"},
+      {"lv_get_printer_settings", "printers"},
+      {"lv_set_printer_settings", "printers"},
+      {"lv_preview_receipt", "printers"},
       {"lv_app_info", ""},
       // Names that are none of ours run nothing, so they need no worker.
       {"LV_PRINT_HTML", ""},
