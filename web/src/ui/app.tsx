@@ -204,7 +204,8 @@ function Console({ busy }: { busy: boolean }) {
         <div class="lv-scroll-thin flex min-h-0 flex-col gap-3 overflow-y-auto">
           <PrintersCard printers={printers} task={printersTask} selected={settings.printerId} platform={platform}
             onSelect={(id) => { setOutcome(null); change('printerId', id); }} records={records}
-            settingsTask={printerSettingsTask} onSettings={changePrinterSettings} onRefresh={() => void refreshPrinters()} />
+            settingsTask={printerSettingsTask} onSettings={changePrinterSettings} widthMm={widthMm}
+            onWidth={(mm) => change('widthMm', mm)} onRefresh={() => void refreshPrinters()} />
           <LogoCard url={settings.logoUrl} onUrl={(url) => change('logoUrl', url)} task={logoTask} bitmap={bitmap}
             inserted={logoInserted} onLoad={() => void loadLogo()} onInsert={() => logoHex && insertLogo(logoHex)}
             advice={logoTask.error ? logoAdvice(logoTask.error) : undefined} />

@@ -4,7 +4,7 @@ import type { PrinterInfo, PrinterSettings, PrinterSettingsRecord } from '../nat
 import type { Task } from './busy';
 import { Failure, Notice } from './busy';
 import { Button, Card } from './parts';
-import { PrinterSettingsPanel, routeText } from './printer_settings';
+import { PaperWidthChoice, PrinterSettingsPanel, routeText } from './printer_settings';
 
 const classNames: Record<PrinterClass, string> = {
   preview: 'on screen',
@@ -13,10 +13,12 @@ const classNames: Record<PrinterClass, string> = {
   standard: 'document',
 };
 
-export function PrintersCard({ printers, task, selected, platform, onSelect, records, settingsTask, onSettings, onRefresh }: {
+export function PrintersCard({ printers, task, selected, platform, onSelect, records, settingsTask, onSettings,
+  widthMm, onWidth, onRefresh }: {
   printers: PrinterInfo[] | null; task: Task; selected: string | null; platform: string | null;
   onSelect: (id: string) => void; records: Map<string, PrinterSettingsRecord> | null; settingsTask: Task;
-  onSettings: (id: string, settings: PrinterSettings) => void; onRefresh: () => void;
+  onSettings: (id: string, settings: PrinterSettings) => void; widthMm: number; onWidth: (mm: number) => void;
+  onRefresh: () => void;
 }) {
   const selectedRecord = selected !== null ? records?.get(selected) ?? null : null;
   const installed = printers?.filter((p) => p.id !== previewPrinterId) ?? null;
@@ -55,9 +57,11 @@ export function PrintersCard({ printers, task, selected, platform, onSelect, rec
       </div>
       {installed !== null && installed.length === 0 && <Notice id="printers-empty">{emptyListNotice(platform)}</Notice>}
       {missing !== null && <Notice id="printer-missing">{missingPrinterNotice(missing, platform)}</Notice>}
-      {selectedRecord && (
+      {selectedRecord ? (
         <PrinterSettingsPanel record={selectedRecord} busy={settingsTask.busy}
           onChange={(settings) => onSettings(selectedRecord.printer_id, settings)} />
+      ) : (
+        <div class="mt-3"><PaperWidthChoice widthMm={widthMm} busy={false} onWidth={onWidth} /></div>
       )}
       <Failure id="printers-error" text={task.error} advice="Press Refresh; if it keeps failing, restart Lumenvale." />
       <Failure id="printer-settings-error" text={settingsTask.error}
