@@ -60,14 +60,14 @@ Reply get_printer_settings(const Json& args, const printing::PrinterSettingsStor
   auto all = store.all();
   if (!all) return Reply(std::unexpect, all.error().text);
   Json records = Json::array();
-  const auto ids = args.find("printer_ids");
-  if (ids == args.end()) {
+  if (!args.contains("printer_ids")) {
     for (const auto& [id, stored] : *all) records.push_back(printer_settings_record(id, stored));
     return Reply(std::move(records));
   }
-  if (!ids->is_array() || !std::ranges::all_of(*ids, [](const Json& id) { return id.is_string(); }))
+  const Json& ids = **member(args, "printer_ids");
+  if (!ids.is_array() || !std::ranges::all_of(ids, [](const Json& id) { return id.is_string(); }))
     return Reply(std::unexpect, "`printer_ids` must be an array of strings");
-  for (const Json& id : *ids) {
+  for (const Json& id : ids) {
     const std::string& printer_id = id.get_ref<const std::string&>();
     const auto it = all->find(printer_id);
     records.push_back(printer_settings_record(printer_id, it == all->end() ? printing::StoredSettings{} : it->second));
