@@ -40,7 +40,7 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 dictionary_of() {
   case $1 in
     fuzz_receipt) echo fuzz/receipt.dict ;;
-    fuzz_web_message | fuzz_native_commands | fuzz_store_file) echo fuzz/json.dict ;;
+    fuzz_web_message | fuzz_native_commands | fuzz_store_file | fuzz_printer_settings) echo fuzz/json.dict ;;
     fuzz_asset_lookup) echo fuzz/asset.dict ;;
     fuzz_logo) echo fuzz/image.dict ;;
   esac

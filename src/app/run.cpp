@@ -10,6 +10,8 @@
 #include "logo/logo_command.hpp"
 #include "platform/platform.hpp"
 #include "platform/thread.hpp"
+#include "printing/printer_settings_store.hpp"
+#include "shell/app_identity.hpp"
 #include "shell/app_context.hpp"
 #include "shell/app_identity.hpp"
 #include "webview/builder.hpp"
@@ -33,8 +35,10 @@ constexpr std::size_t context_stack_size = 8 * 1024 * 1024;
 }  // namespace
 
 void run(std::string_view dev_server) {
-  const bridge::Dispatcher dispatcher(platform::system_platform(), logo::receipt_logo_rasterizer(shell::identifier),
-                                      shell::app_identity());
+  platform::Platform& platform = platform::system_platform();
+  const bridge::Dispatcher dispatcher(
+      platform, logo::receipt_logo_rasterizer(shell::identifier), shell::app_identity(),
+      printing::PrinterSettingsStore(printing::system_settings_folders(platform, shell::product_name, shell::identifier)));
 
   webview::Builder builder;
   builder.plugin(std::make_unique<webview::store::StorePlugin>())

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "bridge/printer_settings_commands.hpp"
 #include "bridge/records.hpp"
 #include "printing/print_html.hpp"
 
@@ -27,8 +28,15 @@ Reply app_info_body(const CommandServices& services, std::string_view, const Jso
 }
 
 Reply list_printers_body(const CommandServices& services, std::string_view, const Json&) {
+  // The paper width is the technician's setting; the listing never fails, so a settings file that
+  // cannot be read leaves the default width.
+  const auto settings = services.settings.all();
   Json list = Json::array();
-  for (const printing::PrinterInfo& printer : printing::list_printers(services.platform)) list.push_back(to_json(printer));
+  for (printing::PrinterInfo& printer : printing::list_printers(services.platform)) {
+    if (settings)
+      if (const auto it = settings->find(printer.id); it != settings->end()) printer.width_mm = it->second.settings.width_mm;
+    list.push_back(to_json(printer));
+  }
   return Reply(std::move(list));
 }
 
@@ -37,8 +45,18 @@ Reply print_html_body(const CommandServices& services, std::string_view command,
   if (!value) return argument_error(command, "request", value.error().text);
   auto request = decode_print_request(**value);
   if (!request) return argument_error(command, "request", request.error().text);
-  return Reply(to_json(printing::print_html(*request, services.platform)));
+  return Reply(to_json(printing::print_html(*request, services.platform, services.settings)));
 }
+
+Reply get_printer_settings_body(const CommandServices& services, std::string_view, const Json& args) {
+  return get_printer_settings(args, services.settings);
+}
+
+Reply set_printer_settings_body(const CommandServices& services, std::string_view, const Json& args) {
+  return set_printer_settings(args, services.settings);
+}
+
+Reply preview_receipt_body(const CommandServices&, std::string_view, const Json& args) { return preview_receipt(args); }
 
 Reply rasterize_logo_body(const CommandServices& services, std::string_view command, const Json& args) {
   auto value = argument(args, "url");
@@ -63,6 +81,11 @@ std::vector<NativeCommand> command_table(CommandServices services) {
   return {row("lv_app_info", "", app_info_body),
           row("lv_list_printers", "printers", list_printers_body),
           row("lv_print_html", "printers", print_html_body),
+          // The printer settings are files, and a print reads them: the printers' worker keeps
+          // their order.
+          row("lv_get_printer_settings", "printers", get_printer_settings_body),
+          row("lv_set_printer_settings", "printers", set_printer_settings_body),
+          row("lv_preview_receipt", "printers", preview_receipt_body),
           row("lv_rasterize_receipt_logo", "logo", rasterize_logo_body)};
 }
 

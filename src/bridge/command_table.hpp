@@ -1,5 +1,5 @@
 #pragma once
-// The four native commands, a row each: the name a page calls, the worker that runs it and its
+// The native commands, a row each: the name a page calls, the worker that runs it and its
 // body. A print never waits for a picture: logo downloads have a worker of their own, printer
 // listing and printing share another, and the application information, which never blocks, is
 // answered at once. A new command is one row.
@@ -12,6 +12,7 @@
 #include "base/app_identity.hpp"
 #include "base/native_command.hpp"
 #include "platform/platform.hpp"
+#include "printing/printer_settings_store.hpp"
 
 namespace lv::bridge {
 
@@ -23,6 +24,8 @@ struct CommandServices {
   platform::Platform& platform;
   LogoRasterizer rasterize_logo;
   AppIdentity identity;
+  // Without a settings store every printer has the default settings and none can be set.
+  printing::PrinterSettingsStore settings;
 };
 
 std::vector<NativeCommand> command_table(CommandServices services);

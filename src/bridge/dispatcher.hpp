@@ -12,7 +12,9 @@ namespace lv::bridge {
 
 class Dispatcher {
  public:
-  Dispatcher(platform::Platform& platform, LogoRasterizer rasterize_logo, AppIdentity identity);
+  // Without a settings store every printer has the default settings and none can be set.
+  Dispatcher(platform::Platform& platform, LogoRasterizer rasterize_logo, AppIdentity identity,
+             printing::PrinterSettingsStore settings = {});
 
   std::span<const NativeCommand> commands() const { return commands_; }
 

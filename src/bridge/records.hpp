@@ -8,7 +8,8 @@
 
 namespace lv::bridge {
 
-// Every key is written, absent optional values as null, in the records' own key order.
+// Every key is written, absent optional values as null, in the records' own key order; the one
+// exception is a print reply's "replaced_characters", written only when a receipt was converted.
 Json to_json(const AppInfo& info);
 Json to_json(const printing::PrinterInfo& printer);
 Json to_json(const printing::PrintHtmlResponse& response);

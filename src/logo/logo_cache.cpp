@@ -52,7 +52,7 @@ void LogoCache::store(const LogoCacheEntry& entry) const {
   if (!text) return;
   const std::string name = file_name(entry.url);
   // Not flushed to the disk: a file a crash damages is found out when read, and costs a download.
-  if (!platform::replace_file_below(folder_, name, *text, platform::Flush::no)) return;
+  if (!platform::replace_file_below(folder_, name, *text, platform::Readers::owner, platform::Flush::no)) return;
   static_cast<void>(platform::set_modified_below(folder_, name, now()));
   evict(name);
 }

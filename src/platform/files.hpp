@@ -21,6 +21,10 @@ Result<std::filesystem::path> user_data_dir();
 // The current user's home folder.
 Result<std::filesystem::path> user_home_dir();
 
+// The folder for an application's data shared by every user of the machine: on Windows
+// %ProgramData%\<app_name>, on Linux /var/lib/<app_name in lower case>. It may not exist yet.
+Result<std::filesystem::path> machine_data_dir(std::string_view app_name);
+
 // Files below a folder, named by a relative path of plain names (no root, no "." or ".."). Neither
 // the folder itself nor anything below it is followed when it is a link (or, on Windows, any other
 // reparse point), so a file is never read or written outside the folder; the folders above it
@@ -38,11 +42,18 @@ Result<std::optional<std::string>> read_file_below(const std::filesystem::path& 
 // when read and may be lost (a cache), which spares waiting for the disk.
 enum class Flush { to_disk, no };
 
+// Who may read a file written below a folder: its owner only (a user's own data), or every user of
+// the machine (data shared by all, such as printer settings). On Linux the file is made mode 0600 or
+// 0644, and a folder it creates 0700-limited by the umask or 0755; on Windows the file and folders
+// take the permissions of the folder they are created in.
+enum class Readers { owner, everyone };
+
 // Writes the bytes to a new temporary file beside the file and renames it over the file: other
 // readers see the old file or the new one, never half of one. Missing folders, `folder` too, are
 // created.
 Result<void> replace_file_below(const std::filesystem::path& folder, const std::filesystem::path& relative,
-                                std::string_view bytes, Flush flush = Flush::to_disk);
+                                std::string_view bytes, Readers readers = Readers::owner,
+                                Flush flush = Flush::to_disk);
 
 // Removes the temporary files that interrupted replacements of this file left beside it.
 void remove_leftovers_below(const std::filesystem::path& folder, const std::filesystem::path& relative);

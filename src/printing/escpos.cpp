@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 
 #include "base/receipt_paper.hpp"
 #include "base/text.hpp"
@@ -133,9 +134,14 @@ bool may_hold_marker(std::string_view line) {
   return first == '[' || first >= 0x80 || text::is_white_space(first);
 }
 
-// Appends the block of the marker the line holds; false when it holds none.
-bool append_marker_block(Bytes& out, std::string_view line) {
-  if (!may_hold_marker(line)) return false;
+struct FoundMarker {
+  const Marker* marker;
+  std::string_view payload;
+};
+
+// The marker the line holds, if any.
+std::optional<FoundMarker> find_marker(std::string_view line) {
+  if (!may_hold_marker(line)) return std::nullopt;
   const std::string_view trimmed = text::trim_white_space(line);
   for (const Marker& marker : markers) {
     if (trimmed.size() < marker.prefix.size() + marker_close.size() || !trimmed.starts_with(marker.prefix) ||
@@ -143,17 +149,25 @@ bool append_marker_block(Bytes& out, std::string_view line) {
       continue;
     const std::string_view payload =
         trimmed.substr(marker.prefix.size(), trimmed.size() - marker.prefix.size() - marker_close.size());
-    if (!marker.payload_fits(payload)) continue;
-    marker.append_block(out, payload);
-    return true;
+    if (marker.payload_fits(payload)) return FoundMarker{&marker, payload};
   }
-  return false;
+  return std::nullopt;
 }
 
-void append_line(Bytes& out, std::string_view line) {
-  if (append_marker_block(out, line)) return;
-  append(out, line);
+// Appends the block of the marker the line holds; false when it holds none.
+bool append_marker_block(Bytes& out, std::string_view line) {
+  const auto found = find_marker(line);
+  if (!found) return false;
+  found->marker->append_block(out, found->payload);
+  return true;
+}
+
+// A marker line keeps its bytes whatever the character set; a text line is converted into it.
+std::size_t append_line(Bytes& out, std::string_view line, CharacterSet set) {
+  if (append_marker_block(out, line)) return 0;
+  const std::size_t replaced = append_converted(out, line, set);
   append(out, line_end);
+  return replaced;
 }
 
 // Finds the next CR or LF at or after a position. The position of each is remembered, so a text
@@ -182,11 +196,17 @@ class LineBreakFinder {
 
 }  // namespace
 
-Bytes encode_receipt(std::string_view text) {
-  Bytes out;
+bool is_marker_line(std::string_view line) { return find_marker(line).has_value(); }
+
+Bytes encode_receipt(std::string_view text) { return encode_receipt(text, ReceiptCharset{}).bytes; }
+
+EncodedReceipt encode_receipt(std::string_view text, const ReceiptCharset& charset) {
+  EncodedReceipt encoded;
+  Bytes& out = encoded.bytes;
   out.reserve(text.size() + 12);
   // assign, not insert: GCC 12 at -O3 falsely warns of an overflow on the first insert here.
   out.assign(preamble.begin(), preamble.end());
+  append_selection(out, charset);
 
   // CR LF and a lone CR both end a line, as LF does; text after the last line end is a line
   // only when it is not empty.
@@ -194,13 +214,13 @@ Bytes encode_receipt(std::string_view text) {
   std::size_t start = 0;
   while (start < text.size()) {
     const std::size_t end = breaks.next(start);
-    append_line(out, text.substr(start, end - start));
+    encoded.replaced += append_line(out, text.substr(start, end - start), charset.set);
     if (end == text.size()) break;
     start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
   }
 
   append(out, trailer);
-  return out;
+  return encoded;
 }
 
 }  // namespace lv::printing

@@ -5,32 +5,34 @@
 
 namespace lv::printing {
 
-Result<void> submit_raw_receipt(platform::Spooler& spooler, std::string_view printer_name,
-                                std::string_view document_name, std::string_view receipt_text) {
-  if (auto clean = text::refuse_nul_bytes({printer_name, document_name}); !clean) return clean;
+Result<std::size_t> submit_raw_receipt(platform::Spooler& spooler, std::string_view printer_name,
+                                       std::string_view document_name, std::string_view receipt_text,
+                                       const ReceiptCharset& charset) {
+  if (auto clean = text::refuse_nul_bytes({printer_name, document_name}); !clean) return std::unexpected(clean.error());
 
-  if (auto opened = spooler.open_printer(printer_name); !opened) return opened;
+  if (auto opened = spooler.open_printer(printer_name); !opened) return std::unexpected(opened.error());
 
   if (auto started = spooler.start_document(document_name); !started) {
     spooler.close_printer();
-    return started;
+    return std::unexpected(started.error());
   }
 
   if (auto page = spooler.start_page(); !page) {
     spooler.end_document();
     spooler.close_printer();
-    return page;
+    return std::unexpected(page.error());
   }
 
   // Encoded only once the page is open, and written whole: the printer gets one contiguous job.
-  const Bytes payload = encode_receipt(receipt_text);
-  auto written = spooler.write(payload);
+  const EncodedReceipt payload = encode_receipt(receipt_text, charset);
+  auto written = spooler.write(payload.bytes);
 
   // Whatever the write did, everything started is ended; these results change nothing.
   spooler.end_page();
   spooler.end_document();
   spooler.close_printer();
-  return written;
+  if (!written) return std::unexpected(written.error());
+  return payload.replaced;
 }
 
 }  // namespace lv::printing

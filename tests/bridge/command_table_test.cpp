@@ -14,6 +14,9 @@ TEST(CommandTable, LogosPrintersAndTheRestEachHaveTheirOwnLane) {
       {"lv_rasterize_receipt_logo", "logo"},
       {"lv_list_printers", "printers"},
       {"lv_print_html", "printers"},
+      {"lv_get_printer_settings", "printers"},
+      {"lv_set_printer_settings", "printers"},
+      {"lv_preview_receipt", "printers"},
       {"lv_app_info", ""},
   };
   for (const auto& [command, lane] : cases) {

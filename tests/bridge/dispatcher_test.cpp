@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include <unistd.h>
+
 #include "bridge/records.hpp"
+#include "printing/escpos.hpp"
 #include "support/fake_platform.hpp"
+#include "support/fake_spooler.hpp"
 
 namespace lv::bridge {
 namespace {
@@ -181,6 +187,75 @@ TEST_F(DispatcherTest, LogoResolvesWithTextOrRejectsWithTheFailureMessage) {
   const auto empty = call("lv_rasterize_receipt_logo", R"({"url":""})");
   ASSERT_TRUE(empty.has_value());
   EXPECT_EQ(logo_calls, (std::vector<std::string>{"https://shop.example/logo.png", "bad", ""}));
+}
+
+// The printer settings' commands, on files in a test folder.
+class DispatcherSettingsTest : public ::testing::Test {
+ protected:
+  std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("lv-dispatcher-settings-" + std::to_string(::getpid()));
+  testing::FakePlatform platform;
+  testing::SpoolerLog spooled;
+  Dispatcher dispatcher{platform, [](std::string_view) -> std::expected<std::string, std::string> { return ""; },
+                        app, printing::PrinterSettingsStore({.machine = root / "machine", .user = root / "user"})};
+
+  void SetUp() override {
+    std::filesystem::remove_all(root);
+    platform.temp = root / "tmp";
+    platform.make_spooler = testing::fake_spoolers(spooled);
+    platform.on_process = [](const platform::ProcessRequest& r) {
+      return r.program == "lpstat" ? testing::exited(0, "Kitchen\nBar\n") : testing::exited(0);
+    };
+  }
+  void TearDown() override { std::filesystem::remove_all(root); }
+
+  Reply call(std::string_view name, const Json& args) { return *dispatcher.dispatch(name, args); }
+};
+
+TEST_F(DispatcherSettingsTest, SettingsChangeTheListingTheRouteAndTheReceiptBytes) {
+  const Reply set = call("lv_set_printer_settings",
+                         Json::parse(R"({"printer_id":"Kitchen","settings":{"route":"receipt","width_mm":58,"charset":"cp1252","table_number":16}})"));
+  ASSERT_TRUE(set) << set.error();
+  EXPECT_EQ((*set)["scope"], "machine");
+  EXPECT_EQ((*set)["route_reason"], "set by the technician");
+
+  const Reply list = call("lv_list_printers", Json::object());
+  ASSERT_TRUE(list);
+  EXPECT_EQ((*list)[0]["width_mm"], 58);
+  EXPECT_EQ((*list)[1]["width_mm"], 80);
+
+  const Reply got = call("lv_get_printer_settings", Json::parse(R"({"printer_ids":["Kitchen","Bar"]})"));
+  ASSERT_TRUE(got);
+  EXPECT_EQ((*got)[0]["charset"], "cp1252");
+  EXPECT_EQ((*got)[1].dump(),
+            R"({"printer_id":"Bar","route":"automatic","width_mm":80,"charset":"as-sent","table_number":null,)"
+            R"("scope":"default","printer_class":"standard","route_reason":"its name contains no receipt or file printer word"})");
+
+  const Reply printed = call("lv_print_html", Json::parse(R"({"request":{"printer_id":"Kitchen","html":"","text":"\u00e9\u2603","job_name":"J"}})"));
+  ASSERT_TRUE(printed);
+  EXPECT_EQ(printed->dump(), R"({"ok":true,"error_message":null,"native_job_id":"lp:Kitchen","replaced_characters":1})");
+  ASSERT_EQ(spooled.writes.size(), 1U);
+  EXPECT_EQ(spooled.writes[0], printing::encode_receipt("\xC3\xA9\xE2\x98\x83", {.set = printing::CharacterSet::cp1252, .table_number = 16}).bytes);
+}
+
+TEST_F(DispatcherSettingsTest, BadSettingsAreRejectedBeforeAnythingIsWritten) {
+  for (const char* args : {R"({})", R"({"printer_id":"K"})", R"({"printer_id":1,"settings":{}})",
+                           R"({"printer_id":"K","settings":{"route":"receipt"}})",
+                           R"({"printer_id":"","settings":{"route":"receipt","width_mm":80,"charset":"as-sent","table_number":null}})",
+                           R"({"printer_id":"preview-pdf","settings":{"route":"document","width_mm":80,"charset":"as-sent","table_number":null}})"}) {
+    EXPECT_FALSE(call("lv_set_printer_settings", Json::parse(args))) << args;
+  }
+  EXPECT_FALSE(std::filesystem::exists(root / "machine"));
+  EXPECT_FALSE(call("lv_get_printer_settings", Json::parse(R"({"printer_ids":"Kitchen"})")));
+}
+
+TEST_F(DispatcherSettingsTest, PreviewShowsWhatASetPrintsAndWhatCouldHoldTheRest) {
+  const Reply r = call("lv_preview_receipt", Json::parse(R"({"text":"\u20ac 5\n\u0416","charset":"cp850"})"));
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->dump(), R"({"printed":"? 5\n?","replaced":2,"non_ascii":true,"unprintable":[)"
+                       R"({"character":"€","code_point":"U+20AC","count":1,"sets":["cp858","cp1252","utf-8"]},)"
+                       R"({"character":"Ж","code_point":"U+0416","count":1,"sets":["cp866","utf-8"]}],"sets_holding_all":["utf-8"]})");
+  EXPECT_FALSE(call("lv_preview_receipt", Json::parse(R"({"text":"x","charset":"latin1"})")));
 }
 
 }  // namespace

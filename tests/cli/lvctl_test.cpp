@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
+
+#include <unistd.h>
 
 #include "base/json_input.hpp"
 #include "platform/platform.hpp"
@@ -67,7 +70,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, LvctlUsage,
                                            UsageCase{{"invoke", "lv_app_info", "{not json"}},
                                            UsageCase{{"invoke", "lv_app_info", "[1,2]"}},
                                            UsageCase{{"invoke", "lv_app_info", "{}", "extra"}},
-                                           UsageCase{{"encode-receipt", "extra"}}));
+                                           UsageCase{{"encode-receipt", "extra"}},
+                                           UsageCase{{"encode-receipt", "--charset", "latin1"}},
+                                           UsageCase{{"encode-receipt", "--charset"}},
+                                           UsageCase{{"encode-receipt", "--charset", "cp437", "--charset", "cp850"}},
+                                           UsageCase{{"encode-receipt", "--table-number", "3"}},
+                                           UsageCase{{"encode-receipt", "--charset", "cp437", "--table-number", "256"}},
+                                           UsageCase{{"printer-settings", "show"}},
+                                           UsageCase{{"printer-settings", "show", "A", "B"}},
+                                           UsageCase{{"printer-settings", "set", "A"}},
+                                           UsageCase{{"printer-settings", "set", "A", "--colour", "red"}},
+                                           UsageCase{{"printer-settings", "forget", "A"}}));
 
 std::string nested_array(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
@@ -109,6 +122,60 @@ TEST_F(LvctlTest, EncodeReceiptRefusesTextThatIsNotUtf8) {
   EXPECT_EQ(r.code, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find("UTF-8"), std::string::npos);
+}
+
+TEST_F(LvctlTest, EncodeReceiptConvertsIntoTheNamedSetAndSaysWhatItReplaced) {
+  const CliRun r = run({"encode-receipt", "--charset", "cp858", "--table-number", "5"}, "\xE2\x82\xAC\xE2\x98\x83\n");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, std::string("\x1B\x40\x1D\x4C\x00\x00\x1D\x57\x40\x02" "\x1B\x74\x05" "\xD5?\r\n"
+                               "\r\n\r\n\r\n\x1D\x56\x42\x00", 27));
+  EXPECT_EQ(r.err, "lvctl: 1 character(s) that cp858 cannot hold were sent as \"?\"\n");
+  // "as-sent" is the default's name: the bytes as they came.
+  EXPECT_EQ(run({"encode-receipt", "--charset", "as-sent"}, "\xC3\xBC").out, run({"encode-receipt"}, "\xC3\xBC").out);
+}
+
+// The printer settings through lvctl, in files of a test folder.
+class LvctlSettings : public ::testing::Test {
+ protected:
+  std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("lv-lvctl-settings-" + std::to_string(::getpid()));
+  testing::FakePlatform platform;
+  bridge::Dispatcher dispatcher{platform, [](std::string_view) -> std::expected<std::string, std::string> { return ""; },
+                                printing::PrinterSettingsStore({.machine = root / "machine", .user = root / "user"})};
+
+  void SetUp() override { std::filesystem::remove_all(root); }
+  void TearDown() override { std::filesystem::remove_all(root); }
+
+  CliRun run(std::vector<std::string_view> args) {
+    std::istringstream in;
+    std::ostringstream out, err;
+    const int code = lvctl_main(args, dispatcher, in, out, err);
+    return {code, out.str(), err.str()};
+  }
+};
+
+TEST_F(LvctlSettings, SetShowAndResetOnePrinter) {
+  EXPECT_EQ(run({"printer-settings"}).out, "");
+  const CliRun set = run({"printer-settings", "set", "Front Counter", "--route", "receipt", "--charset", "cp866", "--width", "58"});
+  EXPECT_EQ(set.code, 0) << set.out << set.err;
+  EXPECT_EQ(set.out, R"({"printer_id":"Front Counter","route":"receipt","width_mm":58,"charset":"cp866","table_number":17,)"
+                     R"("scope":"machine","printer_class":"receipt","route_reason":"set by the technician",)"
+                     R"("saved_to":"machine","machine_failure":null})" "\n");
+  // Options not given keep their values.
+  EXPECT_EQ(run({"printer-settings", "set", "Front Counter", "--table-number", "59"}).code, 0);
+  const std::string shown = R"({"printer_id":"Front Counter","route":"receipt","width_mm":58,"charset":"cp866",)"
+                            R"("table_number":59,"scope":"machine","printer_class":"receipt","route_reason":"set by the technician"})" "\n";
+  EXPECT_EQ(run({"printer-settings", "show", "Front Counter"}).out, shown);
+  EXPECT_EQ(run({"printer-settings"}).out, shown);
+
+  const CliRun bad = run({"printer-settings", "set", "Front Counter", "--width", "62"});
+  EXPECT_EQ(bad.code, 1);
+  EXPECT_EQ(bad.out, "\"invalid settings: `width_mm` must be 58 or 80, not \\\"62\\\"\"\n");
+
+  EXPECT_EQ(run({"printer-settings", "reset", "Front Counter"}).code, 0);
+  EXPECT_NE(run({"printer-settings", "show", "Front Counter"}).out.find(R"("scope":"default","printer_class":"standard")"),
+            std::string::npos);
+  EXPECT_EQ(run({"printer-settings", "set", "preview-pdf", "--route", "receipt"}).code, 1);
 }
 
 // The real executable, end to end: exit codes and streams as a script sees them.

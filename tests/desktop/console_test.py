@@ -370,6 +370,107 @@ class Printing(unittest.TestCase):
         page.screenshot("console-no-printers-light-1366.png")
 
 
+SETTABLE = "Front_Counter"  # a socket printer whose name the rule takes for a document printer
+# ESC @, GS L 0, GS W 576: the receipt's preamble; ESC t 19 selects CP858 after it.
+PREAMBLE = bytes.fromhex("1b401d4c00001d574002")
+
+
+class PrinterSettings(unittest.TestCase):
+    """The technician sets a printer's route and character set in the console; the settings hold
+    after a restart, for another user of the machine too, and the printer gets converted bytes."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.display = Display()
+        cls.root = tempfile.mkdtemp(prefix="lv-settings-")
+        cls.machine = os.path.join(cls.root, "machine")
+        cls.printer = ReceiptPrinter()
+        cls.cups = None
+        try:
+            cls.cups = PrivateCups(SETTABLE, cls.printer.port)
+        except BaseException:
+            cls.tearDownClass()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        for resource in [cls.cups, cls.printer, cls.display]:
+            if resource is not None:
+                resource.close()
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    def session(self, user):
+        """The app as one user of the machine: a home and a data folder of the user's own."""
+        home = os.path.join(self.root, user)
+        os.makedirs(home, exist_ok=True)
+        app = AppSession(OPTIONS.app, self.display, os.path.join(home, "data"),
+                         {"CUPS_SERVER": self.cups.server, "HOME": home, "LUMENVALE_MACHINE_SETTINGS_DIR": self.machine})
+        self.addCleanup(app.close)
+        page = Page(app)
+        page.open()
+        page.choose(SETTABLE)
+        wait_for(lambda: page.exists("#printer-route"), 15, "the printer's settings")
+        return page
+
+    def type_receipt(self, page, text):
+        page.app.execute("const t = document.getElementById('receipt-text'); t.value = arguments[0];"
+                         "t.dispatchEvent(new Event('input', { bubbles: true }));", text)
+
+    def choose_setting(self, page, group, value):
+        page.app.click(f"#{group} [data-value='{value}']")
+        wait_for(lambda: page.app.execute(
+            "return document.querySelector(arguments[0]).getAttribute('aria-checked')",
+            f"#{group} [data-value='{value}']") == "true", 15, f"{value} chosen")
+
+    def print_and_receive(self, page):
+        jobs = len(self.printer.jobs)
+        page.print_receipt()
+        self.assertFalse(page.exists("#print-error"), page.app.text_of("#print-error") if page.exists("#print-error") else "")
+        wait_for(lambda: len(self.printer.jobs) > jobs, 60, "the job at the socket printer")
+        return self.printer.jobs[-1]
+
+    def test_settings_set_in_the_console_print_and_hold_for_every_user(self):
+        page = self.session("cashier")
+        self.assertEqual(page.app.text_of("#printer-route"),
+                         "Route: document: its name contains no receipt or file printer word")
+        self.choose_setting(page, "route-setting", "receipt")
+        self.assertEqual(page.app.text_of("#printer-route"), "Route: receipt: set by the technician")
+        self.assertEqual(page.app.execute(
+            "return document.querySelector(`#printers input[value='${arguments[0]}']`).closest('label')"
+            ".querySelector('[data-route]').dataset.route", SETTABLE), "receipt")
+
+        # Sent as it is, text beyond ASCII earns a warning; in CP858 the snowman cannot print.
+        self.type_receipt(page, "M\u00fcller \u20ac 4,50 \u2603\n[[LV_ESC_POS_QR:ABC]]\n")
+        wait_for(lambda: page.exists("#charset-note"), 15, "the warning about the printer's own table")
+        self.assertIn("its own character table", page.app.text_of("#charset-note"))
+        self.choose_setting(page, "charset-setting", "cp858")
+        wait_for(lambda: "U+2603" in (page.app.text_of("#charset-note") or ""), 15, "the unprintable character named")
+        self.assertIn('"\u2603" (U+2603, in UTF-8 on the printer)', page.app.text_of("#charset-note"))
+        self.assertEqual(page.app.execute("return document.getElementById('table-number').value"), "19")
+        self.assertIn("every user of this computer", page.app.text_of("#printer-settings-scope"))
+        page.screenshot("console-printer-settings.png")
+
+        job = self.print_and_receive(page)
+        # A raw receipt job: the preamble, CP858 selected, each text line converted, the QR marker kept.
+        self.assertTrue(job.startswith(PREAMBLE + b"\x1bt\x13M\x81ller \xd5 4,50 ?\r\n"), job[:40])
+        self.assertIn(b"\x1d(k\x06\x001P0ABC", job)
+        self.assertIn("1 character", page.app.text_of("#print-result"))
+        with open(os.path.join(self.machine, "printer-settings.json")) as f:
+            self.assertEqual(json.load(f)["printers"][SETTABLE]["charset"], "cp858")
+        page.app.close()
+
+        # After a restart, as another user of the same machine: the same route and set.
+        other = self.session("second-cashier")
+        self.assertEqual(other.app.text_of("#printer-route"), "Route: receipt: set by the technician")
+        self.assertEqual(other.app.execute(
+            "return document.querySelector(\"#charset-setting [aria-checked=true]\").dataset.value"), "cp858")
+        self.type_receipt(other, "\u00d8lstue \u20ac\n")
+        job = self.print_and_receive(other)
+        self.assertTrue(job.startswith(PREAMBLE + b"\x1bt\x13\x9dlstue \xd5\r\n"), job[:40])
+        for user in ["cashier", "second-cashier"]:
+            self.assertFalse(os.path.exists(os.path.join(self.root, user, "data", "com.lumenvale.pos", "printer-settings.json")))
+
+
 class Window(unittest.TestCase):
     """Theme, layout and dropped files, in an app without printers."""
 

@@ -92,6 +92,9 @@ class AppSession:
         env.update({"DISPLAY": display.name, "XDG_DATA_HOME": data_home, "LV_APP": app,
                     "LV_RUN_DIR": self.run_dir, "GDK_BACKEND": "x11", "NO_AT_BRIDGE": "1"})
         env.pop("WAYLAND_DISPLAY", None)
+        # The printer settings every user shares live in a folder of the session's own, never the
+        # machine's, unless the test names one.
+        env["LUMENVALE_MACHINE_SETTINGS_DIR"] = os.path.join(self.run_dir, "machine-settings")
         env.update(extra_env or {})
         self.port = free_port()
         self.log = open(os.path.join(self.run_dir, "driver.log"), "w")

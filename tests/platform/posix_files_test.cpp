@@ -80,7 +80,7 @@ TEST_F(FilesBelow, AFileLargerThanTheCapIsNotRead) {
 }
 
 TEST_F(FilesBelow, AReplacementThatIsNotFlushedIsStillWholeAndLeavesNothingElse) {
-  ASSERT_TRUE(replace_file_below(folder, "a.logo", "new", Flush::no));
+  ASSERT_TRUE(replace_file_below(folder, "a.logo", "new", Readers::owner, Flush::no));
   EXPECT_EQ(read_file_below(folder, "a.logo").value_or(std::nullopt), "new");
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 4);
 }

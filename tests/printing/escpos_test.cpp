@@ -76,6 +76,13 @@ TEST_P(EncodeReceiptCases, BodyBetweenPreambleAndTrailer) {
   EXPECT_EQ(encode_receipt(GetParam().text), join({preamble, GetParam().body, trailer}));
 }
 
+// A printer left at "as sent" gets exactly these bytes, and nothing counts as replaced.
+TEST_P(EncodeReceiptCases, AsSentGivesTheSameBytes) {
+  const EncodedReceipt as_sent = encode_receipt(GetParam().text, ReceiptCharset{});
+  EXPECT_EQ(as_sent.bytes, join({preamble, GetParam().body, trailer}));
+  EXPECT_EQ(as_sent.replaced, 0U);
+}
+
 std::vector<EncodeCase> worked_examples() {
   return {
       {"QrAbc", "[[LV_ESC_POS_QR:ABC]]",

@@ -35,6 +35,7 @@ export interface PrintHtmlResponse {
   ok: boolean;
   error_message: string | null;
   native_job_id: string | null;
+  replaced_characters?: number; // only when the receipt was converted into a character set
 }
 
 export function invoke<T>(command: string, args?: Record<string, unknown>): Promise<T> {
@@ -51,4 +52,32 @@ export function failureText(error: unknown): string {
 export function listen(event: string, callback: (payload: unknown) => void): Promise<() => Promise<unknown>> {
   if (!window.lumenvaleEvents) return Promise.reject('not running inside the Lumenvale shell');
   return window.lumenvaleEvents.listen(event, (message) => callback(message.payload));
+}
+
+// A printer's settings as the native side keeps them for every user, with its route and why.
+export type RouteChoice = 'automatic' | 'receipt' | 'document' | 'virtual_document';
+export type CharsetName = 'as-sent' | 'cp437' | 'cp850' | 'cp852' | 'cp858' | 'cp866' | 'cp1252' | 'utf-8';
+
+export interface PrinterSettings {
+  route: RouteChoice;
+  width_mm: number;
+  charset: CharsetName;
+  table_number: number | null;
+}
+
+export interface PrinterSettingsRecord extends PrinterSettings {
+  printer_id: string;
+  scope: 'default' | 'machine' | 'user';
+  printer_class: 'preview' | 'receipt' | 'virtual_document' | 'standard';
+  route_reason: string;
+  saved_to?: 'machine' | 'user';
+  machine_failure?: string | null;
+}
+
+export interface ReceiptPreview {
+  printed: string;
+  replaced: number;
+  non_ascii: boolean;
+  unprintable: { character: string; code_point: string; count: number; sets: CharsetName[] }[];
+  sets_holding_all: CharsetName[];
 }

@@ -30,19 +30,28 @@ constexpr int folder_flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 // The folder `below` inside `folder`, opened one name at a time from `folder` down, so a link
 // anywhere below the folders above `folder` ends the walk (ELOOP or ENOTDIR). Fails with errno.
-std::expected<Fd, int> open_folder(const fs::path& folder, const fs::path& below, bool create) {
+// A folder created for files every user reads is made 0755 whatever the umask; the folders above
+// `folder` are left to the umask.
+std::expected<Fd, int> open_folder(const fs::path& folder, const fs::path& below, bool create,
+                                   Readers readers = Readers::owner) {
+  const mode_t folder_mode = readers == Readers::everyone ? 0755 : 0777;
+  const auto make_folder = [&](int at, const char* name) {
+    if (::mkdirat(at, name, folder_mode) != 0) return false;
+    if (readers == Readers::everyone) ::fchmodat(at, name, folder_mode, 0);
+    return true;
+  };
   if (create) {
     std::error_code ec;
     fs::create_directories(folder.parent_path(), ec);
     if (ec) return std::unexpected(ec.value());
-    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return std::unexpected(errno);
+    if (!make_folder(AT_FDCWD, folder.c_str()) && errno != EEXIST) return std::unexpected(errno);
   }
   Fd dir(::open(folder.c_str(), folder_flags));
   if (dir.get() < 0) return std::unexpected(errno);
   for (const fs::path& part : below) {
     int next = ::openat(dir.get(), part.c_str(), folder_flags);
     if (next < 0 && errno == ENOENT && create) {
-      if (::mkdirat(dir.get(), part.c_str(), 0777) != 0 && errno != EEXIST) return std::unexpected(errno);
+      if (!make_folder(dir.get(), part.c_str()) && errno != EEXIST) return std::unexpected(errno);
       next = ::openat(dir.get(), part.c_str(), folder_flags);
     }
     if (next < 0) return std::unexpected(errno);
@@ -52,8 +61,9 @@ std::expected<Fd, int> open_folder(const fs::path& folder, const fs::path& below
 }
 
 // The folder that holds `relative`.
-std::expected<Fd, int> open_parent(const fs::path& folder, const fs::path& relative, bool create) {
-  return open_folder(folder, relative.parent_path(), create);
+std::expected<Fd, int> open_parent(const fs::path& folder, const fs::path& relative, bool create,
+                                   Readers readers = Readers::owner) {
+  return open_folder(folder, relative.parent_path(), create, readers);
 }
 
 std::chrono::system_clock::time_point to_time_point(const timespec& time) {
@@ -119,9 +129,16 @@ Result<std::optional<std::string>> read_file_below(const fs::path& folder, const
   return std::optional(std::move(content));
 }
 
+Result<fs::path> machine_data_dir(std::string_view app_name) {
+  std::string name(app_name);
+  for (char& c : name)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return fs::path("/var/lib") / name;
+}
+
 Result<void> replace_file_below(const fs::path& folder, const fs::path& relative, std::string_view bytes,
-                                Flush flush) {
-  auto dir = open_parent(folder, relative, true);
+                                Readers readers, Flush flush) {
+  auto dir = open_parent(folder, relative, true, readers);
   if (!dir) return fail(os_error_text(dir.error()));
   const std::string name = relative.filename().string();
   std::string temp;
@@ -132,7 +149,9 @@ Result<void> replace_file_below(const fs::path& folder, const fs::path& relative
     if (file.get() < 0 && errno != EEXIST) return errno_error();
   }
   if (file.get() < 0) return errno_error();
-  Result<void> written = posix::write_all(file.get(), bytes);
+  // Set explicitly: the umask must not take away what other users need to read.
+  Result<void> written = readers == Readers::everyone && ::fchmod(file.get(), 0644) != 0 ? errno_error() : Result<void>{};
+  if (written) written = posix::write_all(file.get(), bytes);
   if (written && flush == Flush::to_disk && ::fsync(file.get()) != 0) written = errno_error();
   if (::close(file.release()) != 0 && written) written = errno_error();
   // A rename replaces a link in the file's place; it never writes through it.

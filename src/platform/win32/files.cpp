@@ -158,7 +158,14 @@ Result<std::optional<std::string>> read_file_below(const fs::path& folder, const
   return std::optional(std::move(content));
 }
 
-Result<void> replace_file_below(const fs::path& folder, const fs::path& relative, std::string_view bytes,
+Result<fs::path> machine_data_dir(std::string_view app_name) {
+  auto program_data = known_folder(FOLDERID_ProgramData, KF_FLAG_DEFAULT);
+  if (!program_data) return program_data;
+  return *program_data / text_path(app_name);
+}
+
+// The file and its folders inherit the permissions of the folder they are made in, whoever reads.
+Result<void> replace_file_below(const fs::path& folder, const fs::path& relative, std::string_view bytes, Readers,
                                 Flush flush) {
   auto held = hold_folders(folder, relative.parent_path(), true);
   if (!held) return error_text(held.error());

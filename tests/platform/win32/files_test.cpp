@@ -142,7 +142,7 @@ TEST_F(FileReplacement, ListingRemovalAndModificationTimesOfTheFilesInAFolder) {
   const fs::path folder = temp.path() / L"cache";
   fs::create_directories(folder / L"sub");
   std::ofstream(folder / L"a.logo", std::ios::binary) << "12345";
-  ASSERT_TRUE(replace_file_below(folder, L"b.logo", "1", Flush::no));
+  ASSERT_TRUE(replace_file_below(folder, L"b.logo", "1", Readers::owner, Flush::no));
   const auto when = std::chrono::sys_days(std::chrono::year(2025) / 6 / 1) + std::chrono::microseconds(123457);
   ASSERT_TRUE(set_modified_below(folder, L"a.logo", when));
 

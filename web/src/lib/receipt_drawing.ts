@@ -32,25 +32,28 @@ const encoderLineDots = 576;
 const tabStop = 8;
 
 // One text line as printed cells: tabs go to the next tab stop, other control bytes print
-// nothing, bytes from 0x80 up print from the code table; a line longer than the paper wraps.
-function textRows(line: string, columns: number): string[] {
+// nothing; a line longer than the paper wraps. Sent as it is, each byte from 0x80 up prints from the
+// printer's own code table; converted into the printer's character set, each character is one cell.
+function textRows(line: string, columns: number, converted: boolean): string[] {
   const rows: string[] = [];
-  let row = '';
+  let row: string[] = [];
   const put = (cell: string) => {
     if (row.length === columns) {
-      rows.push(row);
-      row = '';
+      rows.push(row.join(''));
+      row = [];
     }
-    row += cell;
+    row.push(cell);
   };
-  for (const byte of new TextEncoder().encode(line)) {
-    if (byte === 0x09) {
+  const cells = converted ? [...line] : [...new TextEncoder().encode(line)].map((byte) => String.fromCharCode(byte));
+  for (const cell of cells) {
+    const code = cell.codePointAt(0) ?? 0;
+    if (code === 0x09) {
       const next = Math.min(columns, (Math.floor(row.length / tabStop) + 1) * tabStop);
       while (row.length < next) put(' ');
-    } else if (byte >= 0x80) put(codeTableCell);
-    else if (byte >= 0x20 && byte !== 0x7f) put(String.fromCharCode(byte));
+    } else if (code >= 0x80) put(converted ? cell : codeTableCell);
+    else if (code >= 0x20 && code !== 0x7f) put(cell);
   }
-  rows.push(row);
+  rows.push(row.join(''));
   return rows;
 }
 
@@ -78,14 +81,14 @@ function barcodeDots(payload: string): { width: number; dots: Uint8Array } {
   return { width: modules.length, dots };
 }
 
-export function drawReceipt(text: string, widthMm: number): ReceiptDrawing {
+export function drawReceipt(text: string, widthMm: number, converted = false): ReceiptDrawing {
   const widthDots = dotsFor(widthMm);
   const columns = widthDots / charDots;
   const items: DrawnItem[] = [];
   let y = 0;
   for (const line of readReceipt(text)) {
     if (line.kind === 'text') {
-      for (const cells of textRows(line.text, columns)) {
+      for (const cells of textRows(line.text, columns, converted)) {
         items.push({ kind: 'text', y, cells });
         y += lineDots;
       }

@@ -5,7 +5,9 @@ import { classifyPrinter } from '../lib/printer_class';
 import { decodeLogoRaster, type LogoBitmap } from '../lib/raster';
 import { receiptHtml, receiptHtmlBody, sampleReceipt, withLogo, withoutLogo } from '../lib/receipt';
 import { type ConsoleSettings, defaultSettings, loadSettings, saveSetting } from '../lib/settings';
-import { type AppInfo, failureText, invoke, type PrinterInfo, type PrintHtmlResponse } from '../native';
+import { charsetNotice } from '../lib/charsets';
+import { type AppInfo, failureText, invoke, type PrinterInfo, type PrinterSettings, type PrinterSettingsRecord,
+  type PrintHtmlResponse, type ReceiptPreview } from '../native';
 import { BusyCount, Failure, useTask } from './busy';
 import { DropNote } from './drop_note';
 import { IdentityBar } from './identity';
@@ -30,9 +32,13 @@ function Console({ busy }: { busy: boolean }) {
   const logoTask = useTask();
   const printTask = useTask();
   const settingsTask = useTask();
+  const printerSettingsTask = useTask();
 
   const [info, setInfo] = useState<AppInfo | null>(null);
   const [printers, setPrinters] = useState<PrinterInfo[] | null>(null);
+  // Each listed printer's settings, route and why, as the native side keeps them.
+  const [records, setRecords] = useState<Map<string, PrinterSettingsRecord> | null>(null);
+  const [receiptPreview, setReceiptPreview] = useState<ReceiptPreview | null>(null);
   const [settings, setSettings] = useState<ConsoleSettings>(defaultSettings);
   const [bitmap, setBitmap] = useState<LogoBitmap | null>(null);
   const [logoHex, setLogoHex] = useState<string | null>(null);
@@ -48,7 +54,10 @@ function Console({ busy }: { busy: boolean }) {
 
   const platform = info?.platform ?? null;
   const selected = printers?.find((p) => p.id === settings.printerId) ?? null;
-  const printerClass = selected ? classifyPrinter(selected.id) : null;
+  const selectedRecord = selected ? records?.get(selected.id) ?? null : null;
+  const printerClass = selected ? selectedRecord?.printer_class ?? classifyPrinter(selected.id) : null;
+  const widthMm = selectedRecord?.width_mm ?? selected?.width_mm ?? settings.widthMm;
+  const charset = selectedRecord?.charset ?? 'as-sent';
 
   const sample = (when: Date) => {
     const base = sampleReceipt({
@@ -56,7 +65,7 @@ function Console({ busy }: { busy: boolean }) {
       version: info?.version ?? '',
       channel: info?.release_channel ?? '',
       printerName: selected?.display_name ?? '(none)',
-      widthMm: settings.widthMm,
+      widthMm,
       when,
       ticket: `TEST-${String(ticket).padStart(4, '0')}`,
     });
@@ -72,7 +81,20 @@ function Console({ busy }: { busy: boolean }) {
   const refreshPrinters = () => {
     setOutcome(null);
     return printersTask.run(() => invoke<PrinterInfo[]>('lv_list_printers')).then((list) => {
-      if (list) setPrinters(list);
+      if (!list) return;
+      setPrinters(list);
+      void printerSettingsTask.run(() => invoke<PrinterSettingsRecord[]>('lv_get_printer_settings', { printer_ids: list.map((p) => p.id) }))
+        .then((got) => setRecords(got ? new Map(got.map((r) => [r.printer_id, r])) : null));
+    });
+  };
+
+  const changePrinterSettings = (printerId: string, changed: PrinterSettings) => {
+    setOutcome(null);
+    void printerSettingsTask.run(async () => {
+      const record = await invoke<PrinterSettingsRecord>('lv_set_printer_settings', { printer_id: printerId, settings: changed });
+      setRecords((old) => new Map(old ?? []).set(printerId, record));
+      // The listing reports the paper width; the entry shown follows the setting at once.
+      setPrinters((old) => old?.map((p) => (p.id === printerId ? { ...p, width_mm: record.width_mm } : p)) ?? null);
     });
   };
 
@@ -85,7 +107,25 @@ function Console({ busy }: { busy: boolean }) {
   // The sample follows the printer, paper, app, logo and ticket until the technician edits it.
   useEffect(() => {
     if (!edited) setText(sample(new Date()));
-  }, [edited, settings.widthMm, selected?.display_name, info, logoHex, logoInserted, ticket]);
+  }, [edited, widthMm, selected?.display_name, info, logoHex, logoInserted, ticket]);
+
+  // What the printer will print of the text in its character set, asked of the native side, which
+  // converts it: a short pause after typing, and only the latest answer counts.
+  useEffect(() => {
+    let current = true;
+    const timer = setTimeout(() => {
+      invoke<ReceiptPreview>('lv_preview_receipt', { text, charset })
+        .then((preview) => current && setReceiptPreview(preview))
+        .catch(() => current && setReceiptPreview(null));
+    }, 120);
+    return () => {
+      current = false;
+      clearTimeout(timer);
+    };
+  }, [text, charset]);
+  const converted = charset !== 'as-sent' && receiptPreview !== null;
+  const drawnText = converted ? receiptPreview.printed : text;
+  const notice = receiptPreview && printerClass === 'receipt' ? charsetNotice(charset, receiptPreview) : null;
 
   const documentHtml = useMemo(() => receiptHtmlBody(text), [text]);
 
@@ -123,14 +163,18 @@ function Console({ busy }: { busy: boolean }) {
       printer_id: selected.id,
       html: receiptHtml(printed, jobName),
       job_name: jobName,
-      width_mm: settings.widthMm,
+      width_mm: widthMm,
       ...(asReceipt ? { text: printed } : {}),
     };
     return printTask.run(async () => {
       try {
         const response = await invoke<PrintHtmlResponse>('lv_print_html', { request });
         if (response.ok) {
-          setOutcome({ ok: true, text: printSuccess(response.native_job_id, printerClass, platform) });
+          const replaced = response.replaced_characters ?? 0;
+          const replacedNote = replaced > 0
+            ? ` ${replaced} character${replaced === 1 ? '' : 's'} the printer's character set cannot hold ${replaced === 1 ? 'was' : 'were'} sent as "?".`
+            : '';
+          setOutcome({ ok: true, text: printSuccess(response.native_job_id, printerClass, platform) + replacedNote });
           setTicket((n) => n + 1);
         } else {
           const message = response.error_message ?? 'the print failed';
@@ -159,7 +203,8 @@ function Console({ busy }: { busy: boolean }) {
       <main class="lv-main grid min-h-0 flex-1 gap-3 p-3">
         <div class="lv-scroll-thin flex min-h-0 flex-col gap-3 overflow-y-auto">
           <PrintersCard printers={printers} task={printersTask} selected={settings.printerId} platform={platform}
-            onSelect={(id) => { setOutcome(null); change('printerId', id); }} widthMm={settings.widthMm}
+            onSelect={(id) => { setOutcome(null); change('printerId', id); }} records={records}
+            settingsTask={printerSettingsTask} onSettings={changePrinterSettings} widthMm={widthMm}
             onWidth={(mm) => change('widthMm', mm)} onRefresh={() => void refreshPrinters()} />
           <LogoCard url={settings.logoUrl} onUrl={(url) => change('logoUrl', url)} task={logoTask} bitmap={bitmap}
             inserted={logoInserted} onLoad={() => void loadLogo()} onInsert={() => logoHex && insertLogo(logoHex)}
@@ -168,7 +213,8 @@ function Console({ busy }: { busy: boolean }) {
             advice="The console's choices were not kept: check the free disk space and that your data folder can be written, then choose again." />
         </div>
         <ReceiptCard text={text} onText={(t) => { setEdited(true); setReplaced(null); setText(t); }}
-          documentHtml={documentHtml} widthMm={settings.widthMm} task={printTask} printerClass={printerClass}
+          documentHtml={documentHtml} widthMm={widthMm} task={printTask} printerClass={printerClass}
+          drawnText={drawnText} converted={converted} charsetNotice={notice}
           blocked={blocked} outcome={outcome}
           onPrintReceipt={() => void print(true)} onPrintDocument={() => void print(false)}
           onLoadSample={loadSample} sampleNote={replaced !== null}

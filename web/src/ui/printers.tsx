@@ -1,10 +1,10 @@
 import { emptyListNotice, missingPrinterNotice } from '../lib/advice';
-import { paperWidths } from '../lib/paper';
 import { classifyPrinter, type PrinterClass, previewPrinterId } from '../lib/printer_class';
-import type { PrinterInfo } from '../native';
+import type { PrinterInfo, PrinterSettings, PrinterSettingsRecord } from '../native';
 import type { Task } from './busy';
 import { Failure, Notice } from './busy';
 import { Button, Card } from './parts';
+import { PaperWidthChoice, PrinterSettingsPanel, routeText } from './printer_settings';
 
 const classNames: Record<PrinterClass, string> = {
   preview: 'on screen',
@@ -13,10 +13,14 @@ const classNames: Record<PrinterClass, string> = {
   standard: 'document',
 };
 
-export function PrintersCard({ printers, task, selected, platform, onSelect, widthMm, onWidth, onRefresh }: {
+export function PrintersCard({ printers, task, selected, platform, onSelect, records, settingsTask, onSettings,
+  widthMm, onWidth, onRefresh }: {
   printers: PrinterInfo[] | null; task: Task; selected: string | null; platform: string | null;
-  onSelect: (id: string) => void; widthMm: number; onWidth: (mm: number) => void; onRefresh: () => void;
+  onSelect: (id: string) => void; records: Map<string, PrinterSettingsRecord> | null; settingsTask: Task;
+  onSettings: (id: string, settings: PrinterSettings) => void; widthMm: number; onWidth: (mm: number) => void;
+  onRefresh: () => void;
 }) {
+  const selectedRecord = selected !== null ? records?.get(selected) ?? null : null;
   const installed = printers?.filter((p) => p.id !== previewPrinterId) ?? null;
   const missing = printers !== null && selected !== null && !printers.some((p) => p.id === selected) ? selected : null;
   return (
@@ -36,31 +40,32 @@ export function PrintersCard({ printers, task, selected, platform, onSelect, wid
             <span class="lv-danger-text ml-auto shrink-0 text-xs font-medium">missing</span>
           </label>
         )}
-        {printers?.map((p) => (
-          <label key={p.id} class="lv-row flex h-8 cursor-pointer items-center gap-2.5 px-3 text-sm">
-            <input type="radio" name="printer" value={p.id} checked={selected === p.id} onChange={() => onSelect(p.id)} />
-            <span class="truncate">{p.display_name}</span>
-            <span class="lv-muted ml-auto shrink-0 text-xs">
-              {classNames[classifyPrinter(p.id)]}{p.width_mm !== null ? ` · ${p.width_mm} mm` : ''}
-            </span>
-          </label>
-        ))}
+        {printers?.map((p) => {
+          // The native side's route for the printer, with its settings; the name rule until they are read.
+          const record = records?.get(p.id);
+          return (
+            <label key={p.id} class="lv-row flex h-8 cursor-pointer items-center gap-2.5 px-3 text-sm"
+              title={record ? routeText(record) : undefined}>
+              <input type="radio" name="printer" value={p.id} checked={selected === p.id} onChange={() => onSelect(p.id)} />
+              <span class="truncate">{p.display_name}</span>
+              <span class="lv-muted ml-auto shrink-0 text-xs" data-route={record?.printer_class ?? classifyPrinter(p.id)}>
+                {classNames[record?.printer_class ?? classifyPrinter(p.id)]}{p.width_mm !== null ? ` · ${p.width_mm} mm` : ''}
+              </span>
+            </label>
+          );
+        })}
       </div>
       {installed !== null && installed.length === 0 && <Notice id="printers-empty">{emptyListNotice(platform)}</Notice>}
       {missing !== null && <Notice id="printer-missing">{missingPrinterNotice(missing, platform)}</Notice>}
-      <div class="mt-3 flex items-center gap-2 text-sm">
-        <span id="paper-width-label" class="lv-muted">Paper width</span>
-        <div role="radiogroup" aria-labelledby="paper-width-label" id="paper-width" class="lv-segmented flex rounded-md border p-0.5 text-xs">
-          {paperWidths.map((mm) => (
-            <button key={mm} type="button" role="radio" aria-checked={widthMm === mm} data-width={mm}
-              class={`rounded px-2.5 py-1 font-medium ${widthMm === mm ? 'lv-segment-on' : 'lv-muted'}`}
-              onClick={() => onWidth(mm)}>
-              {mm} mm
-            </button>
-          ))}
-        </div>
-      </div>
+      {selectedRecord ? (
+        <PrinterSettingsPanel record={selectedRecord} busy={settingsTask.busy}
+          onChange={(settings) => onSettings(selectedRecord.printer_id, settings)} />
+      ) : (
+        <div class="mt-3"><PaperWidthChoice widthMm={widthMm} busy={false} onWidth={onWidth} /></div>
+      )}
       <Failure id="printers-error" text={task.error} advice="Press Refresh; if it keeps failing, restart Lumenvale." />
+      <Failure id="printer-settings-error" text={settingsTask.error}
+        advice="The printer settings were not read or not kept: follow what the message says, then press Refresh." />
     </Card>
   );
 }

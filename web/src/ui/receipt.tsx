@@ -16,8 +16,9 @@ export interface PrintOutcome {
 type View = 'receipt' | 'document';
 
 export function ReceiptCard({ text, onText, documentHtml, widthMm, task, printerClass, blocked, outcome,
-  onPrintReceipt, onPrintDocument, onLoadSample, sampleNote, onUndoSample }: {
+  onPrintReceipt, onPrintDocument, onLoadSample, sampleNote, onUndoSample, drawnText, converted, charsetNotice }: {
   text: string; onText: (text: string) => void; documentHtml: string; widthMm: number; task: Task;
+  drawnText: string; converted: boolean; charsetNotice: string | null;
   printerClass: PrinterClass | null; blocked: string | null; outcome: PrintOutcome | null;
   onPrintReceipt: () => void; onPrintDocument: () => void; onLoadSample: () => void;
   sampleNote: boolean; onUndoSample: () => void;
@@ -57,7 +58,7 @@ export function ReceiptCard({ text, onText, documentHtml, widthMm, task, printer
           </div>
           <div id="receipt-view" role="tabpanel" aria-labelledby={`view-${view}`}
             class="lv-paper lv-scroll-thin min-h-0 flex-1 overflow-y-auto rounded-md border">
-            {view === 'receipt' ? <ReceiptDrawing text={text} widthMm={widthMm} /> : (
+            {view === 'receipt' ? <ReceiptDrawing text={drawnText} widthMm={widthMm} converted={converted} /> : (
               // Our own markup: every piece of the text in it is escaped.
               <div id="receipt-document" aria-label="The receipt as a document printer prints it"
                 dangerouslySetInnerHTML={{ __html: documentHtml }}
@@ -66,6 +67,7 @@ export function ReceiptCard({ text, onText, documentHtml, widthMm, task, printer
           </div>
         </div>
       </div>
+      {charsetNotice && <p id="charset-note" role="status" class="lv-notice mt-2 rounded-md border px-3 py-2 text-xs">{charsetNotice}</p>}
       <div class="mt-3 flex h-8 items-center gap-2">
         <Button id="print-receipt" primary onClick={onPrintReceipt} disabled={blocked !== null || task.busy}>Print receipt</Button>
         <Button id="print-document" onClick={onPrintDocument} disabled={blocked !== null || documentBlocked !== null || task.busy}>

@@ -8,9 +8,10 @@ import { codeTableCell, drawReceipt, itemPixels } from '../lib/receipt_drawing';
 const ink = '#111111';
 const noteInk = '#6b7280';
 
-export function ReceiptDrawing({ text, widthMm }: { text: string; widthMm: number }) {
+// `converted`: the text is already what the printer's character set prints, a character a cell.
+export function ReceiptDrawing({ text, widthMm, converted }: { text: string; widthMm: number; converted: boolean }) {
   const canvas = useRef<HTMLCanvasElement>(null);
-  const drawing = useMemo(() => drawReceipt(text, widthMm), [text, widthMm]);
+  const drawing = useMemo(() => drawReceipt(text, widthMm, converted), [text, widthMm, converted]);
   useEffect(() => {
     const element = canvas.current;
     const context = element?.getContext('2d');
