@@ -143,6 +143,8 @@ TEST(WebView2Focus, TheKeyboardGoesToThePageWhenTheWindowIsActivatedOrFocusedAnd
   ASSERT_EQ(run.events("Activated").size(), 1U);
   EXPECT_EQ(run.events("Activated")[0]["was_deactivated"], true);
   EXPECT_EQ(run.events("Activated")[0]["parent_active"], true);
+  ASSERT_EQ(run.events("Focused").size(), 1U);
+  EXPECT_EQ(run.events("Focused")[0]["was_unfocused"], true);
   for (const char* step : {"activate", "focus", "render-exits", "browser-exits"}) {
     SCOPED_TRACE(step);
     const std::vector<Json> moves = calls_after_step(run, step, "Controller.MoveFocus");

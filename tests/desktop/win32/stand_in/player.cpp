@@ -156,8 +156,13 @@ bool Player::play(const Step& step) {
   } else if (step.verb == "activate") {
     activate();
   } else if (step.verb == "focus") {
-    ::SetFocus(controller_->parent());
-    log_line({{"event", "Focused"}, {"parent_has_focus", ::GetFocus() == controller_->parent()}});
+    // As when a window of the app's that had the keyboard goes: the keyboard is nowhere, then the
+    // app's window is given it.
+    const HWND parent = controller_->parent();
+    ::SetFocus(nullptr);
+    const bool unfocused = ::GetFocus() == nullptr;
+    ::SetFocus(parent);
+    log_line({{"event", "Focused"}, {"was_unfocused", unfocused}, {"parent_has_focus", ::GetFocus() == parent}});
   } else {
     log_line({{"fault", "a step the stand-in does not know"}, {"step", step.verb}});
   }

@@ -17,7 +17,7 @@
 //   render-exits               the page's render process exits
 //   render-unresponsive        the page's render process stops responding
 //   activate                   the app's window loses activation, then is activated again
-//   focus                      the keyboard focus is set to the app's window
+//   focus                      the keyboard focus leaves, then is set to the app's window
 #include <optional>
 #include <string>
 #include <vector>
