@@ -141,6 +141,7 @@ class LvctlSettings : public ::testing::Test {
       std::filesystem::temp_directory_path() / ("lv-lvctl-settings-" + std::to_string(::getpid()));
   testing::FakePlatform platform;
   bridge::Dispatcher dispatcher{platform, [](std::string_view) -> std::expected<std::string, std::string> { return ""; },
+                                shell::app_identity(),
                                 printing::PrinterSettingsStore({.machine = root / "machine", .user = root / "user"})};
 
   void SetUp() override { std::filesystem::remove_all(root); }
