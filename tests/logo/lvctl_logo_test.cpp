@@ -102,9 +102,12 @@ TEST_F(LvctlLogo, LogoCacheWithoutAKnownActionIsAUsageError) {
     EXPECT_EQ(outcome.exit_code, 2U);
     EXPECT_EQ(outcome.out, "");
     EXPECT_FALSE(outcome.err.empty());
+  }
+}
+
 // A device never ends and a FIFO may never start: neither is read. (/dev/zero once read until the
 // memory ran out.)
-TEST(LvctlLogo, RasterRefusesWhatIsNotARegularFile) {
+TEST_F(LvctlLogo, RasterRefusesWhatIsNotARegularFile) {
   for (const std::string& path : {std::string("/dev/zero"), testing::fixture_path("")}) {
     const auto outcome = run_lvctl({"raster", path});
     EXPECT_EQ(outcome.exit_code, 2U) << path;

@@ -37,8 +37,8 @@ std::expected<Fd, int> open_folder(const fs::path& folder, const fs::path& below
   const mode_t folder_mode = readers == Readers::everyone ? 0755 : 0777;
   const auto make_folder = [&](int at, const char* name) {
     if (::mkdirat(at, name, folder_mode) != 0) return false;
-    if (readers == Readers::everyone) ::fchmodat(at, name, folder_mode, 0);
-    return true;
+    // A shared folder that other users cannot read would hide the settings from them.
+    return readers != Readers::everyone || ::fchmodat(at, name, folder_mode, 0) == 0;
   };
   if (create) {
     std::error_code ec;
