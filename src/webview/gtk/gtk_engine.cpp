@@ -258,6 +258,7 @@ Result<void> GtkEngine::open() {
         run_.emit_event(std::string(drag_event_name(phase)), drag_payload(paths, position));
       });
 
+  load_start_page();
   window_.show();
   return {};
 }
