@@ -266,8 +266,15 @@ class Printing(unittest.TestCase):
         first, second = (server.url for server in self.logos)
         raster = lambda url: page.app.invoke("lv_rasterize_receipt_logo", {"url": url})[1]
         first_line = lambda: page.receipt_text().split("\n")[0]
-        page.app.type_into("#logo-url", first)
-        page.app.click("#load-logo")
+
+        def load(url):
+            # The button is off while a load runs: its end shows (the receipt, a failure) a render
+            # before the button comes back, and a click on it then would be lost.
+            page.app.type_into("#logo-url", url)
+            wait_for(lambda: not page.disabled("#load-logo"), 10, "the load button")
+            page.app.click("#load-logo")
+
+        load(first)
         wait_for(lambda: not page.disabled("#insert-logo"), 30, "the first logo")
         page.app.click("#insert-logo")
         logo = raster(first)
@@ -291,16 +298,14 @@ class Printing(unittest.TestCase):
 
         # The second logo is slow: the first leaves the receipt at once, not when the second arrives.
         second_logo = raster(second)
-        page.app.type_into("#logo-url", second)
-        page.app.click("#load-logo")
+        load(second)
         wait_for(lambda: not first_line().startswith("[[LV_ESC_POS_BYTES_HEX:"), 1.5, "the old logo to go")
         self.assertEqual(page.app.execute("return document.getElementById('logo').getAttribute('aria-busy')"), "true")
         # It was in the receipt, so the new one takes its place.
         wait_for(lambda: first_line() == f"[[LV_ESC_POS_BYTES_HEX:{second_logo}]]", 30, "the second logo")
 
         dead = f"http://127.0.0.1:{free_port()}/none.png"
-        page.app.type_into("#logo-url", dead)
-        page.app.click("#load-logo")
+        load(dead)
         wait_for(lambda: page.exists("#logo-error"), 40, "the logo failure")
         status, message = page.app.invoke("lv_rasterize_receipt_logo", {"url": dead})
         self.assertEqual(status, "rejected")
@@ -309,8 +314,7 @@ class Printing(unittest.TestCase):
         self.assertFalse(first_line().startswith("[[LV_ESC_POS_BYTES_HEX:"))
 
         # Loading again clears the old failure.
-        page.app.type_into("#logo-url", first)
-        page.app.click("#load-logo")
+        load(first)
         wait_for(lambda: not page.exists("#logo-error"), 5, "the old failure to go")
         wait_for(lambda: not page.disabled("#insert-logo"), 30, "the first logo again")
 

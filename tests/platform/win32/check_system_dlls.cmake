@@ -9,7 +9,7 @@ string(REGEX MATCHALL "DLL Name: [^\r\n]+" imports "${dump}")
 if(NOT imports)
   message(FATAL_ERROR "${EXE} imports nothing: not a Windows executable?")
 endif()
-set(system_dlls advapi32.dll bcrypt.dll crypt32.dll kernel32.dll msvcrt.dll secur32.dll shell32.dll user32.dll
+set(system_dlls advapi32.dll bcrypt.dll crypt32.dll kernel32.dll msvcrt.dll ole32.dll secur32.dll shell32.dll user32.dll
     winspool.drv ws2_32.dll)
 foreach(import IN LISTS imports)
   string(REPLACE "DLL Name: " "" dll "${import}")
