@@ -80,6 +80,7 @@ class Page:
         radio = f"#printers input[value='{printer}']:not([disabled])"
         wait_for(lambda: self.exists(radio), 15, f"{printer} in the list")
         self.app.click(radio)
+        wait_for(lambda: self.exists(f"{radio}:checked") and not self.exists("#printer-missing"), 10, f"{printer} chosen")
 
     def print_receipt(self):
         self.app.click("#print-receipt")

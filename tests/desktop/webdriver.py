@@ -180,7 +180,11 @@ class AppSession:
 
     def type_into(self, selector, text):
         element = self.element(selector)
-        self.command("POST", f"/element/{element}/clear", {})
+        # Emptied as a person deleting the text would, with the input event in the same step: the
+        # driver's own clear fires none, so the page's state kept the old text, and a render
+        # before the typing put it back in front of the new one.
+        self.execute("const e = document.querySelector(arguments[0]); e.value = '';"
+                     "e.dispatchEvent(new Event('input', {bubbles: true}))", selector)
         # Line ends are typed with the Enter key.
         self.command("POST", f"/element/{element}/value", {"text": text.replace("\n", "\ue007")})
 
