@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "bridge/call_arguments.hpp"
 #include "bridge/printer_settings_commands.hpp"
 #include "bridge/records.hpp"
 #include "printing/print_html.hpp"
@@ -14,13 +15,6 @@ namespace {
 Reply argument_error(std::string_view command, std::string_view key, std::string_view error) {
   return Reply(std::unexpect,
                "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + std::string(error));
-}
-
-Result<const Json*> argument(const Json& args, const char* key) {
-  if (!args.is_object()) return fail("command arguments must be a JSON object");
-  const auto it = args.find(key);
-  if (it == args.end()) return fail(std::string("command is missing required key `") + key + "`");
-  return &*it;
 }
 
 Reply app_info_body(const CommandServices& services, std::string_view, const Json&) {

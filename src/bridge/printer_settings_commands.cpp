@@ -5,6 +5,7 @@
 
 #include "base/json_input.hpp"
 #include "base/text.hpp"
+#include "bridge/call_arguments.hpp"
 #include "printing/printer_class.hpp"
 #include "printing/receipt_preview.hpp"
 
@@ -13,21 +14,6 @@ namespace lv::bridge {
 namespace {
 
 using printing::CharacterSet;
-
-// Keys of a call's arguments; a missing or mistyped one rejects the call before anything runs.
-Result<const Json*> member(const Json& args, const char* key) {
-  if (!args.is_object()) return fail("command arguments must be a JSON object");
-  const auto it = args.find(key);
-  if (it == args.end()) return fail(std::string("command is missing required key `") + key + "`");
-  return &*it;
-}
-
-Result<std::string_view> string_member(const Json& args, const char* key) {
-  auto value = member(args, key);
-  if (!value) return std::unexpected(value.error());
-  if (!(*value)->is_string()) return fail(std::string("`") + key + "` must be a string");
-  return std::string_view((*value)->get_ref<const std::string&>());
-}
 
 std::string code_point_text(char32_t code_point) {
   char buffer[16];
@@ -64,7 +50,7 @@ Reply get_printer_settings(const Json& args, const printing::PrinterSettingsStor
     for (const auto& [id, stored] : *all) records.push_back(printer_settings_record(id, stored));
     return Reply(std::move(records));
   }
-  const Json& ids = **member(args, "printer_ids");
+  const Json& ids = **argument(args, "printer_ids");
   if (!ids.is_array() || !std::ranges::all_of(ids, [](const Json& id) { return id.is_string(); }))
     return Reply(std::unexpect, "`printer_ids` must be an array of strings");
   for (const Json& id : ids) {
@@ -76,9 +62,9 @@ Reply get_printer_settings(const Json& args, const printing::PrinterSettingsStor
 }
 
 Reply set_printer_settings(const Json& args, const printing::PrinterSettingsStore& store) {
-  auto id = string_member(args, "printer_id");
+  auto id = string_argument(args, "printer_id");
   if (!id) return Reply(std::unexpect, id.error().text);
-  auto value = member(args, "settings");
+  auto value = argument(args, "settings");
   if (!value) return Reply(std::unexpect, value.error().text);
   auto settings = printing::printer_settings_from_json(**value);
   if (!settings) return Reply(std::unexpect, "invalid settings: " + settings.error().text);
@@ -95,9 +81,9 @@ Reply set_printer_settings(const Json& args, const printing::PrinterSettingsStor
 }
 
 Reply preview_receipt(const Json& args) {
-  auto text = string_member(args, "text");
+  auto text = string_argument(args, "text");
   if (!text) return Reply(std::unexpect, text.error().text);
-  auto name = string_member(args, "charset");
+  auto name = string_argument(args, "charset");
   if (!name) return Reply(std::unexpect, name.error().text);
   const auto set = printing::character_set_named(*name);
   if (!set) return Reply(std::unexpect, "unknown character set `" + quote_prefix(*name) + "`");
