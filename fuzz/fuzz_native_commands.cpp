@@ -50,6 +50,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!launches) return fail("program not found");
     return testing::exited(exit_code, listing);
   };
+  // On Linux the spooler names the printers: the same lines, one name each.
+  std::vector<platform::InstalledPrinter> installed;
+  for (std::string_view rest = listing; !rest.empty();) {
+    const std::size_t lf = std::min(rest.find('\n'), rest.size());
+    installed.push_back({.name = std::string(rest.substr(0, lf)), .state = {}, .reasons = {}});
+    rest.remove_prefix(std::min(lf + 1, rest.size()));
+  }
+  if (launches) platform.installed = std::move(installed);
+  else platform.installed = fail("Cannot reach the print service at 127.0.0.1:631: Connection refused (os error 111)");
   std::vector<std::string> logo_urls;
   const bridge::Dispatcher dispatcher(platform, [&](std::string_view url) -> std::expected<std::string, std::string> {
     logo_urls.emplace_back(url);
@@ -92,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (command == "lv_list_printers") {
       const Json& list = **reply;
       LV_FUZZ_CHECK(list.is_array() && !list.empty() && list.back()["id"] == "preview-pdf");
-      for (const Json& printer : list) LV_FUZZ_CHECK(printer.size() == 5 && !printer["id"].get<std::string>().empty());
+      for (const Json& printer : list) LV_FUZZ_CHECK(printer.size() == 7 && printer["online"] == (printer["state"] == "ready") && !printer["id"].get<std::string>().empty());
     }
   }
   return 0;

@@ -69,6 +69,8 @@ Json to_json(const printing::PrinterInfo& p) {
   j["native_id"] = p.native_id;
   j["online"] = p.online;
   j["width_mm"] = nullable(p.width_mm);
+  j["state"] = platform::printer_state_name(p.state);
+  j["reasons"] = p.reasons;
   return j;
 }
 

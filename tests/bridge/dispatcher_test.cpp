@@ -46,12 +46,16 @@ TEST_F(DispatcherTest, AppInfoRepliesWithItsFourKeysInOrder) {
 }
 
 TEST_F(DispatcherTest, ListPrintersIgnoresItsArgumentsAndWritesEveryKey) {
-  platform.on_process = [](const platform::ProcessRequest&) { return testing::exited(0, "Kitchen\n"); };
+  platform.installed = std::vector<platform::InstalledPrinter>{
+      {.name = "Kitchen", .state = platform::PrinterState::ready, .reasons = {}},
+      {.name = "Bar", .state = platform::PrinterState::paused, .reasons = {"paused", "media-empty-warning"}}};
   const auto reply = call("lv_list_printers", R"({"anything":[1,2]})");
   ASSERT_TRUE(reply && *reply);
   EXPECT_EQ((*reply)->dump(),
-            R"([{"id":"Kitchen","display_name":"Kitchen","native_id":"Kitchen","online":true,"width_mm":80},)"
-            R"({"id":"preview-pdf","display_name":"Preview PDF","native_id":"preview-pdf","online":true,"width_mm":80}])");
+            R"([{"id":"Kitchen","display_name":"Kitchen","native_id":"Kitchen","online":true,"width_mm":80,"state":"ready","reasons":[]},)"
+            R"({"id":"Bar","display_name":"Bar","native_id":"Bar","online":false,"width_mm":80,"state":"paused",)"
+            R"("reasons":["paused","media-empty-warning"]},)"
+            R"({"id":"preview-pdf","display_name":"Preview PDF","native_id":"preview-pdf","online":true,"width_mm":80,"state":"ready","reasons":[]}])");
 }
 
 struct DecodeCase {
@@ -203,9 +207,8 @@ class DispatcherSettingsTest : public ::testing::Test {
     std::filesystem::remove_all(root);
     platform.temp = root / "tmp";
     platform.make_spooler = testing::fake_spoolers(spooled);
-    platform.on_process = [](const platform::ProcessRequest& r) {
-      return r.program == "lpstat" ? testing::exited(0, "Kitchen\nBar\n") : testing::exited(0);
-    };
+    platform.installed = std::vector<platform::InstalledPrinter>{{.name = "Kitchen", .state = {}, .reasons = {}},
+                                                                 {.name = "Bar", .state = {}, .reasons = {}}};
   }
   void TearDown() override { std::filesystem::remove_all(root); }
 
