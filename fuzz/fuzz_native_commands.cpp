@@ -82,7 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       return 0;
     }
     const Json& response = **reply;
-    LV_FUZZ_CHECK(response.is_object() && response.size() == 3 && response["ok"].is_boolean());
+    LV_FUZZ_CHECK(response.is_object() && response.size() == 4 && response["ok"].is_boolean());
+    // Only a handed-over raw receipt has the spooler's number.
+    LV_FUZZ_CHECK(response["job_id"].is_null() || (response["ok"].get<bool>() && !spooler.writes.empty()));
     LV_FUZZ_CHECK(response["ok"].get<bool>() == response["native_job_id"].is_string());
     LV_FUZZ_CHECK(response["ok"].get<bool>() != response["error_message"].is_string());
     if (!spooler.writes.empty()) {

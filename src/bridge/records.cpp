@@ -79,8 +79,9 @@ Json to_json(const printing::PrintHtmlResponse& r) {
   j["ok"] = r.ok;
   j["error_message"] = nullable(r.error_message);
   j["native_job_id"] = nullable(r.native_job_id);
+  j["job_id"] = nullable(r.job_id);
   // Only a receipt sent in a chosen character set has the count: without settings the reply is
-  // exactly the three keys it always had.
+  // exactly the four keys it always has.
   if (r.replaced_characters) j["replaced_characters"] = *r.replaced_characters;
   return j;
 }

@@ -163,22 +163,23 @@ TEST_F(DispatcherTest, UndecodableArgumentsAreRejectedNamingCommandAndKeyBeforeA
   EXPECT_TRUE(logo_calls.empty());
 }
 
-TEST_F(DispatcherTest, PrintReplyAlwaysCarriesItsThreeKeys) {
+TEST_F(DispatcherTest, PrintReplyAlwaysCarriesItsFourKeys) {
   const auto reply = call("lv_print_html", R"({"request":{"printer_id":"Office","html":"","job_name":"J"}})");
   ASSERT_TRUE(reply && *reply);
   const Json& j = **reply;
-  ASSERT_EQ(j.size(), 3U);
+  ASSERT_EQ(j.size(), 4U);
   auto it = j.begin();
   EXPECT_EQ(it.key(), "ok");
   EXPECT_EQ((++it).key(), "error_message");
   EXPECT_EQ((++it).key(), "native_job_id");
+  EXPECT_EQ((++it).key(), "job_id");
 }
 
 TEST(PrintResponseJson, AbsentValuesAreNull) {
   EXPECT_EQ(to_json(printing::PrintHtmlResponse{.ok = true, .error_message = {}, .native_job_id = {}}).dump(),
-            R"({"ok":true,"error_message":null,"native_job_id":null})");
-  EXPECT_EQ(to_json(printing::PrintHtmlResponse{.ok = true, .error_message = {}, .native_job_id = "lp:Kitchen"}).dump(),
-            R"({"ok":true,"error_message":null,"native_job_id":"lp:Kitchen"})");
+            R"({"ok":true,"error_message":null,"native_job_id":null,"job_id":null})");
+  EXPECT_EQ(to_json(printing::PrintHtmlResponse{.ok = true, .error_message = {}, .native_job_id = "lp:Kitchen", .job_id = 17}).dump(),
+            R"({"ok":true,"error_message":null,"native_job_id":"lp:Kitchen","job_id":17})");
 }
 
 TEST_F(DispatcherTest, LogoResolvesWithTextOrRejectsWithTheFailureMessage) {
@@ -236,7 +237,7 @@ TEST_F(DispatcherSettingsTest, SettingsChangeTheListingTheRouteAndTheReceiptByte
 
   const Reply printed = call("lv_print_html", Json::parse(R"({"request":{"printer_id":"Kitchen","html":"","text":"\u00e9\u2603","job_name":"J"}})"));
   ASSERT_TRUE(printed);
-  EXPECT_EQ(printed->dump(), R"({"ok":true,"error_message":null,"native_job_id":"lp:Kitchen","replaced_characters":1})");
+  EXPECT_EQ(printed->dump(), R"({"ok":true,"error_message":null,"native_job_id":"lp:Kitchen","job_id":42,"replaced_characters":1})");
   ASSERT_EQ(spooled.writes.size(), 1U);
   EXPECT_EQ(spooled.writes[0], printing::encode_receipt("\xC3\xA9\xE2\x98\x83", {.set = printing::CharacterSet::cp1252, .table_number = 16}).bytes);
 }

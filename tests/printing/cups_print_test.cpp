@@ -37,7 +37,8 @@ TEST_F(CupsPrinting, ReceiptReachesThePrinterByteForByteAsOneJobNamedAfterTheJob
   const std::string job = "Order #12/A \u00E9";
   const auto run = print(queue, text, job);
   EXPECT_EQ(run.exit_code, 0U) << run.err;
-  EXPECT_EQ(run.out, reply_ok(queue));
+  // A fresh scheduler numbers its first job 1.
+  EXPECT_EQ(run.out, reply_ok(queue, 1));
 
   const auto received = printer.wait_for_job(30s);
   ASSERT_TRUE(received) << cups->error_log();
@@ -45,6 +46,7 @@ TEST_F(CupsPrinting, ReceiptReachesThePrinterByteForByteAsOneJobNamedAfterTheJob
 
   const auto seen = wait_for_completed_job();
   ASSERT_EQ(seen.size(), 1U);
+  EXPECT_EQ(seen[0].id, 1);
   EXPECT_EQ(seen[0].title, job);
   EXPECT_EQ(seen[0].state, IPP_JSTATE_COMPLETED);
   EXPECT_EQ(printer.jobs_received(), 1U);
@@ -57,7 +59,7 @@ class CupsJobName : public CupsPrinting, public ::testing::WithParamInterface<te
 TEST_P(CupsJobName, IsOnlyTheJobsTitle) {
   const std::string job = under_root(GetParam().value);
   const auto run = print(queue, "Hello", job);
-  EXPECT_EQ(run.out, reply_ok(queue));
+  EXPECT_EQ(run.out, reply_ok(queue, 1));
   const auto received = printer.wait_for_job(30s);
   ASSERT_TRUE(received) << cups->error_log();
   EXPECT_EQ(*received, as_text(encode_receipt("Hello")));

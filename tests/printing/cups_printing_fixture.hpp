@@ -21,14 +21,16 @@ inline platform::ProcessOutcome print(const std::string& printer_id, const std::
 }
 
 // The replies lvctl writes for a handed-over job and for a failed one.
-inline std::string reply_ok(const std::string& printer_id) {
-  return R"({"ok":true,"error_message":null,"native_job_id":)" + nlohmann::json("lp:" + printer_id).dump() + "}\n";
+inline std::string reply_ok(const std::string& printer_id, int job_id) {
+  return R"({"ok":true,"error_message":null,"native_job_id":)" + nlohmann::json("lp:" + printer_id).dump() +
+         R"(,"job_id":)" + std::to_string(job_id) + "}\n";
 }
 inline std::string reply_failed(const std::string& message) {
-  return R"({"ok":false,"error_message":)" + nlohmann::json(message).dump() + R"(,"native_job_id":null})" "\n";
+  return R"({"ok":false,"error_message":)" + nlohmann::json(message).dump() + R"(,"native_job_id":null,"job_id":null})" "\n";
 }
 
 struct JobSeen {
+  int id;
   std::string title;
   ipp_jstate_t state;
 };
@@ -70,7 +72,7 @@ class CupsPrinting : public ::testing::Test {
     cups_job_t* list = nullptr;
     const int count = cupsGetJobs2(http, &list, nullptr, 0, CUPS_WHICHJOBS_ALL);
     std::vector<JobSeen> seen;
-    for (int i = 0; i < count; ++i) seen.push_back({list[i].title != nullptr ? list[i].title : "", list[i].state});
+    for (int i = 0; i < count; ++i) seen.push_back({list[i].id, list[i].title != nullptr ? list[i].title : "", list[i].state});
     cupsFreeJobs(count, list);
     httpClose(http);
     return seen;

@@ -66,7 +66,7 @@ TEST_P(CupsQueueState, IsListedAsTheSchedulerKnowsItAndPrintsOrSaysWhyNot) {
   EXPECT_EQ(listed.log, "");
 
   const auto run = print(queue, "Hello", "Order 7");
-  EXPECT_EQ(run.out, GetParam().reply.empty() ? reply_ok(queue) : reply_failed(GetParam().reply));
+  EXPECT_EQ(run.out, GetParam().reply.empty() ? reply_ok(queue, 1) : reply_failed(GetParam().reply));
 }
 
 using Commands = std::vector<std::vector<std::string>>;

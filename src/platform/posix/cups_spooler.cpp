@@ -40,6 +40,11 @@ class CupsSpooler final : public Spooler {
     return {};
   }
 
+  std::optional<std::int64_t> job_id() const override {
+    if (job_id_ == 0) return std::nullopt;
+    return job_id_;
+  }
+
   Result<void> start_page() override {
     // application/vnd.cups-raw: the scheduler runs no filter, the backend sends the bytes as they are.
     if (cupsStartDocument(connection_->http(), printer_.c_str(), job_id_, document_name_.c_str(), CUPS_FORMAT_RAW, 1) !=
