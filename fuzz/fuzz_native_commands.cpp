@@ -52,10 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   // On Linux the spooler names the printers: the same lines, one name each.
   std::vector<platform::InstalledPrinter> installed;
-  for (std::string_view rest = listing; !rest.empty();) {
-    const std::size_t lf = std::min(rest.find('\n'), rest.size());
-    installed.push_back({.name = std::string(rest.substr(0, lf)), .state = {}, .reasons = {}});
-    rest.remove_prefix(std::min(lf + 1, rest.size()));
+  for (std::string_view lines = listing; !lines.empty();) {
+    const std::size_t lf = std::min(lines.find('\n'), lines.size());
+    installed.push_back({.name = std::string(lines.substr(0, lf)), .state = {}, .reasons = {}});
+    lines.remove_prefix(std::min(lf + 1, lines.size()));
   }
   if (launches) platform.installed = std::move(installed);
   else platform.installed = fail("Cannot reach the print service at 127.0.0.1:631: Connection refused (os error 111)");
