@@ -50,6 +50,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!launches) return fail("program not found");
     return testing::exited(exit_code, listing);
   };
+  // On Linux the spooler names the printers: the same lines, one name each.
+  std::vector<platform::InstalledPrinter> installed;
+  for (std::string_view lines = listing; !lines.empty();) {
+    const std::size_t lf = std::min(lines.find('\n'), lines.size());
+    installed.push_back({.name = std::string(lines.substr(0, lf)), .state = {}, .reasons = {}});
+    lines.remove_prefix(std::min(lf + 1, lines.size()));
+  }
+  if (launches) platform.installed = std::move(installed);
+  else platform.installed = fail("Cannot reach the print service at 127.0.0.1:631: Connection refused (os error 111)");
   std::vector<std::string> logo_urls;
   const bridge::Dispatcher dispatcher(platform, [&](std::string_view url) -> std::expected<std::string, std::string> {
     logo_urls.emplace_back(url);
@@ -73,7 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       return 0;
     }
     const Json& response = **reply;
-    LV_FUZZ_CHECK(response.is_object() && response.size() == 3 && response["ok"].is_boolean());
+    LV_FUZZ_CHECK(response.is_object() && response.size() == 4 && response["ok"].is_boolean());
+    // Only a handed-over raw receipt has the spooler's number.
+    LV_FUZZ_CHECK(response["job_id"].is_null() || (response["ok"].get<bool>() && !spooler.writes.empty()));
     LV_FUZZ_CHECK(response["ok"].get<bool>() == response["native_job_id"].is_string());
     LV_FUZZ_CHECK(response["ok"].get<bool>() != response["error_message"].is_string());
     if (!spooler.writes.empty()) {
@@ -92,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (command == "lv_list_printers") {
       const Json& list = **reply;
       LV_FUZZ_CHECK(list.is_array() && !list.empty() && list.back()["id"] == "preview-pdf");
-      for (const Json& printer : list) LV_FUZZ_CHECK(printer.size() == 5 && !printer["id"].get<std::string>().empty());
+      for (const Json& printer : list) LV_FUZZ_CHECK(printer.size() == 7 && printer["online"] == (printer["state"] == "ready") && !printer["id"].get<std::string>().empty());
     }
   }
   return 0;

@@ -1,5 +1,6 @@
 #include "bridge/command_table.hpp"
 
+#include <iostream>
 #include <memory>
 
 #include "bridge/call_arguments.hpp"
@@ -25,8 +26,11 @@ Reply list_printers_body(const CommandServices& services, std::string_view, cons
   // The paper width is the technician's setting; the listing never fails, so a settings file that
   // cannot be read leaves the default width.
   const auto settings = services.settings.all();
+  printing::PrinterListing listing = printing::list_printers(services.platform);
+  // The reply has no place for it, so the technician finds why the list is short in the log.
+  if (listing.problem) std::cerr << services.identity.product_name << ": printer listing: " << *listing.problem << std::endl;
   Json list = Json::array();
-  for (printing::PrinterInfo& printer : printing::list_printers(services.platform)) {
+  for (printing::PrinterInfo& printer : listing.printers) {
     if (settings)
       if (const auto it = settings->find(printer.id); it != settings->end()) printer.width_mm = it->second.settings.width_mm;
     list.push_back(to_json(printer));

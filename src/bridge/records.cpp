@@ -69,6 +69,8 @@ Json to_json(const printing::PrinterInfo& p) {
   j["native_id"] = p.native_id;
   j["online"] = p.online;
   j["width_mm"] = nullable(p.width_mm);
+  j["state"] = platform::printer_state_name(p.state);
+  j["reasons"] = p.reasons;
   return j;
 }
 
@@ -77,8 +79,9 @@ Json to_json(const printing::PrintHtmlResponse& r) {
   j["ok"] = r.ok;
   j["error_message"] = nullable(r.error_message);
   j["native_job_id"] = nullable(r.native_job_id);
+  j["job_id"] = nullable(r.job_id);
   // Only a receipt sent in a chosen character set has the count: without settings the reply is
-  // exactly the three keys it always had.
+  // exactly the four keys it always has.
   if (r.replaced_characters) j["replaced_characters"] = *r.replaced_characters;
   return j;
 }

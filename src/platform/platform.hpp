@@ -11,9 +11,13 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "platform/printer_state.hpp"
 #include "platform/spooler.hpp"
 
 namespace lv::platform {
+
+// The longest any one conversation with the print service may take before it is given up.
+inline constexpr int print_service_timeout_s = 10;
 
 // The operating system a build runs on.
 enum class Os { windows, linux };
@@ -57,6 +61,10 @@ class Platform {
 
   // A fresh connection to the print spooler for one raw job.
   virtual std::unique_ptr<Spooler> spooler() = 0;
+
+  // The installed printers in the spooler's order, each with its state, read from the spooler
+  // itself within print_service_timeout_s. Fails with the real cause when the spooler cannot tell.
+  virtual Result<std::vector<InstalledPrinter>> installed_printers() = 0;
 };
 
 // The system's message for an error code, trailing white space removed, then " (os error N)".

@@ -3,6 +3,7 @@
 // unchanged, with no driver or filter in between. Each step that can fail returns the failure's
 // text, read right after the failing call.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -17,6 +18,9 @@ class Spooler {
   virtual Result<void> open_printer(std::string_view printer_name) = 0;
   // A raw document; the name is what the queue shows for the job.
   virtual Result<void> start_document(std::string_view document_name) = 0;
+  // The spooler's own number of the document once it was started: what its queue, its tools and
+  // a follower of the job know it by.
+  virtual std::optional<std::int64_t> job_id() const = 0;
   virtual Result<void> start_page() = 0;
   // The whole document in one call. Fails also when fewer bytes than given were taken.
   virtual Result<void> write(std::span<const std::uint8_t> bytes) = 0;

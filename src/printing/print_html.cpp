@@ -18,7 +18,11 @@ bool is_ascii_alphanumeric(char32_t c) {
 }
 
 PrintHtmlResponse failure(std::string message) {
-  return {.ok = false, .error_message = std::move(message), .native_job_id = std::nullopt, .replaced_characters = std::nullopt};
+  return {.ok = false,
+          .error_message = std::move(message),
+          .native_job_id = std::nullopt,
+          .job_id = std::nullopt,
+          .replaced_characters = std::nullopt};
 }
 
 PrintHtmlResponse handoff_failed(std::string_view cause) { return failure("Print handoff failed: " + std::string(cause)); }
@@ -27,6 +31,7 @@ PrintHtmlResponse success(std::string_view job_prefix, std::string_view printer_
   return {.ok = true,
           .error_message = std::nullopt,
           .native_job_id = std::string(job_prefix) + std::string(printer_id),
+          .job_id = std::nullopt,
           .replaced_characters = std::nullopt};
 }
 
@@ -54,6 +59,7 @@ PrintHtmlResponse print_receipt(const PrintHtmlRequest& request, platform::Platf
   auto submitted = submit_raw_receipt(*spooler, request.printer_id, request.job_name, *request.text, charset);
   if (!submitted) return handoff_failed(submitted.error().text);
   PrintHtmlResponse response = success("lp:", request.printer_id);
+  response.job_id = spooler->job_id();
   if (charset.set != CharacterSet::as_sent) response.replaced_characters = *submitted;
   return response;
 }

@@ -18,6 +18,9 @@ struct PrintHtmlResponse {
   bool ok = false;
   std::optional<std::string> error_message;
   std::optional<std::string> native_job_id;
+  // The spooler's own number of a handed-over raw receipt (CUPS job id, Windows job id); none for
+  // the preview, a document handed to a program, or a job that failed.
+  std::optional<std::int64_t> job_id;
   // How many characters of a receipt the printer's character set could not hold and that were
   // sent as "?"; none when no set was chosen or no receipt was sent.
   std::optional<std::uint64_t> replaced_characters;

@@ -1,5 +1,7 @@
 #include "printing/printer_list.hpp"
 
+#include <algorithm>
+
 #include "base/text.hpp"
 #include "printing/printer_class.hpp"
 
@@ -21,14 +23,63 @@ PrinterInfo preview_printer() {
           .width_mm = listed_width_mm};
 }
 
-// The program that prints one installed printer name a line on this system.
-platform::ProcessRequest printer_listing_command(platform::Os os) {
-  if (os == platform::Os::windows)
-    return {.program = "powershell",
-            .args = {"-NoProfile", "-WindowStyle", "Hidden", "-Command",
-                     "Get-Printer | Select-Object -ExpandProperty Name"},
-            .capture_output = true};
-  return {.program = "lpstat", .args = {"-e"}, .capture_output = true};
+// A listed name as the page sees it: trimmed; nothing for a blank name or the fax.
+std::optional<std::string> listed_name(std::string_view line) {
+  const std::string_view name = text::trim_white_space(line);
+  if (name.empty() || text::ascii_lower(name) == "fax") return std::nullopt;
+  return std::string(name);
+}
+
+void set_state(PrinterInfo& printer, const platform::InstalledPrinter& native) {
+  printer.state = native.state;
+  printer.online = native.state == platform::PrinterState::ready;
+  printer.reasons = native.reasons;
+}
+
+// CUPS names its queues and tells their state in the same answer.
+PrinterListing spooler_listing(platform::Platform& platform) {
+  PrinterListing listing;
+  auto installed = platform.installed_printers();
+  if (!installed) {
+    listing.problem = installed.error().text;
+    return listing;
+  }
+  for (const platform::InstalledPrinter& native : *installed) {
+    auto name = listed_name(text::decode_utf8_lossy(native.name));
+    if (!name) continue;
+    listing.printers.push_back(installed_printer(std::move(*name)));
+    set_state(listing.printers.back(), native);
+  }
+  return listing;
+}
+
+// Get-Printer names the printers (the names pages have always been given); the spooler itself
+// tells each one's state.
+PrinterListing powershell_listing(platform::Platform& platform) {
+  PrinterListing listing;
+  const auto outcome = platform.run_process({.program = "powershell",
+                                             .args = {"-NoProfile", "-WindowStyle", "Hidden", "-Command",
+                                                      "Get-Printer | Select-Object -ExpandProperty Name"},
+                                             .capture_output = true});
+  if (!outcome) {
+    listing.problem = "Get-Printer could not start: " + outcome.error().text;
+    return listing;
+  }
+  if (outcome->exit_code != 0) {
+    listing.problem = "Get-Printer failed with " + std::to_string(outcome->exit_code);
+    return listing;
+  }
+  listing.printers = parse_printer_listing(outcome->out);
+  const auto native = platform.installed_printers();
+  if (!native) {
+    listing.problem = "The printers' state could not be read: " + native.error().text;
+    return listing;
+  }
+  for (PrinterInfo& printer : listing.printers) {
+    const auto it = std::ranges::find(*native, printer.native_id, &platform::InstalledPrinter::name);
+    if (it != native->end()) set_state(printer, *it);
+  }
+  return listing;
 }
 
 }  // namespace
@@ -42,20 +93,16 @@ std::vector<PrinterInfo> parse_printer_listing(std::string_view output) {
     std::string_view line = rest.substr(0, lf);
     rest = lf == std::string_view::npos ? std::string_view{} : rest.substr(lf + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const std::string_view name = text::trim_white_space(line);
-    if (name.empty() || text::ascii_lower(name) == "fax") continue;
-    printers.push_back(installed_printer(std::string(name)));
+    if (auto name = listed_name(line)) printers.push_back(installed_printer(std::move(*name)));
   }
   return printers;
 }
 
-std::vector<PrinterInfo> list_printers(platform::Platform& platform) {
-  std::vector<PrinterInfo> printers;
-  const auto outcome = platform.run_process(printer_listing_command(platform.os()));
-  // A listing that cannot start or fails says nothing to the caller: the list is just shorter.
-  if (outcome && outcome->exit_code == 0) printers = parse_printer_listing(outcome->out);
-  printers.push_back(preview_printer());
-  return printers;
+PrinterListing list_printers(platform::Platform& platform) {
+  PrinterListing listing =
+      platform.os() == platform::Os::windows ? powershell_listing(platform) : spooler_listing(platform);
+  listing.printers.push_back(preview_printer());
+  return listing;
 }
 
 }  // namespace lv::printing

@@ -1,6 +1,8 @@
 #pragma once
-// The printers a page may choose from: the installed ones, as the system's listing program names
-// them (lpstat -e on Linux, PowerShell's Get-Printer on Windows), and the preview printer.
+// The printers a page may choose from: the installed ones with what the spooler knows of their
+// state now, and the preview printer. On Linux the CUPS scheduler names and describes them in one
+// request; on Windows PowerShell's Get-Printer names them and the spooler (EnumPrinters) tells
+// their state.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,8 +17,17 @@ struct PrinterInfo {
   std::string id;
   std::string display_name;
   std::string native_id;
-  bool online = true;
+  bool online = true;  // false when the spooler knows the printer cannot print now
   std::optional<std::uint16_t> width_mm;
+  platform::PrinterState state = platform::PrinterState::ready;
+  std::vector<std::string> reasons;  // the spooler's own reason words
+};
+
+struct PrinterListing {
+  std::vector<PrinterInfo> printers;
+  // Why the installed printers, or their state, could not be read; the list is then shorter, or
+  // its states are unknown and shown as ready.
+  std::optional<std::string> problem;
 };
 
 // Installed printers from the listing program's output: lossy UTF-8, one name a line, trimmed,
@@ -24,6 +35,6 @@ struct PrinterInfo {
 std::vector<PrinterInfo> parse_printer_listing(std::string_view output);
 
 // The installed printers, then the preview printer; a listing that fails leaves only the latter.
-std::vector<PrinterInfo> list_printers(platform::Platform& platform);
+PrinterListing list_printers(platform::Platform& platform);
 
 }  // namespace lv::printing

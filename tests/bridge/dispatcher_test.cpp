@@ -46,12 +46,16 @@ TEST_F(DispatcherTest, AppInfoRepliesWithItsFourKeysInOrder) {
 }
 
 TEST_F(DispatcherTest, ListPrintersIgnoresItsArgumentsAndWritesEveryKey) {
-  platform.on_process = [](const platform::ProcessRequest&) { return testing::exited(0, "Kitchen\n"); };
+  platform.installed = std::vector<platform::InstalledPrinter>{
+      {.name = "Kitchen", .state = platform::PrinterState::ready, .reasons = {}},
+      {.name = "Bar", .state = platform::PrinterState::paused, .reasons = {"paused", "media-empty-warning"}}};
   const auto reply = call("lv_list_printers", R"({"anything":[1,2]})");
   ASSERT_TRUE(reply && *reply);
   EXPECT_EQ((*reply)->dump(),
-            R"([{"id":"Kitchen","display_name":"Kitchen","native_id":"Kitchen","online":true,"width_mm":80},)"
-            R"({"id":"preview-pdf","display_name":"Preview PDF","native_id":"preview-pdf","online":true,"width_mm":80}])");
+            R"([{"id":"Kitchen","display_name":"Kitchen","native_id":"Kitchen","online":true,"width_mm":80,"state":"ready","reasons":[]},)"
+            R"({"id":"Bar","display_name":"Bar","native_id":"Bar","online":false,"width_mm":80,"state":"paused",)"
+            R"("reasons":["paused","media-empty-warning"]},)"
+            R"({"id":"preview-pdf","display_name":"Preview PDF","native_id":"preview-pdf","online":true,"width_mm":80,"state":"ready","reasons":[]}])");
 }
 
 struct DecodeCase {
@@ -159,22 +163,23 @@ TEST_F(DispatcherTest, UndecodableArgumentsAreRejectedNamingCommandAndKeyBeforeA
   EXPECT_TRUE(logo_calls.empty());
 }
 
-TEST_F(DispatcherTest, PrintReplyAlwaysCarriesItsThreeKeys) {
+TEST_F(DispatcherTest, PrintReplyAlwaysCarriesItsFourKeys) {
   const auto reply = call("lv_print_html", R"({"request":{"printer_id":"Office","html":"","job_name":"J"}})");
   ASSERT_TRUE(reply && *reply);
   const Json& j = **reply;
-  ASSERT_EQ(j.size(), 3U);
+  ASSERT_EQ(j.size(), 4U);
   auto it = j.begin();
   EXPECT_EQ(it.key(), "ok");
   EXPECT_EQ((++it).key(), "error_message");
   EXPECT_EQ((++it).key(), "native_job_id");
+  EXPECT_EQ((++it).key(), "job_id");
 }
 
 TEST(PrintResponseJson, AbsentValuesAreNull) {
   EXPECT_EQ(to_json(printing::PrintHtmlResponse{.ok = true, .error_message = {}, .native_job_id = {}}).dump(),
-            R"({"ok":true,"error_message":null,"native_job_id":null})");
-  EXPECT_EQ(to_json(printing::PrintHtmlResponse{.ok = true, .error_message = {}, .native_job_id = "lp:Kitchen"}).dump(),
-            R"({"ok":true,"error_message":null,"native_job_id":"lp:Kitchen"})");
+            R"({"ok":true,"error_message":null,"native_job_id":null,"job_id":null})");
+  EXPECT_EQ(to_json(printing::PrintHtmlResponse{.ok = true, .error_message = {}, .native_job_id = "lp:Kitchen", .job_id = 17}).dump(),
+            R"({"ok":true,"error_message":null,"native_job_id":"lp:Kitchen","job_id":17})");
 }
 
 TEST_F(DispatcherTest, LogoResolvesWithTextOrRejectsWithTheFailureMessage) {
@@ -203,9 +208,8 @@ class DispatcherSettingsTest : public ::testing::Test {
     std::filesystem::remove_all(root);
     platform.temp = root / "tmp";
     platform.make_spooler = testing::fake_spoolers(spooled);
-    platform.on_process = [](const platform::ProcessRequest& r) {
-      return r.program == "lpstat" ? testing::exited(0, "Kitchen\nBar\n") : testing::exited(0);
-    };
+    platform.installed = std::vector<platform::InstalledPrinter>{{.name = "Kitchen", .state = {}, .reasons = {}},
+                                                                 {.name = "Bar", .state = {}, .reasons = {}}};
   }
   void TearDown() override { std::filesystem::remove_all(root); }
 
@@ -233,7 +237,7 @@ TEST_F(DispatcherSettingsTest, SettingsChangeTheListingTheRouteAndTheReceiptByte
 
   const Reply printed = call("lv_print_html", Json::parse(R"({"request":{"printer_id":"Kitchen","html":"","text":"\u00e9\u2603","job_name":"J"}})"));
   ASSERT_TRUE(printed);
-  EXPECT_EQ(printed->dump(), R"({"ok":true,"error_message":null,"native_job_id":"lp:Kitchen","replaced_characters":1})");
+  EXPECT_EQ(printed->dump(), R"({"ok":true,"error_message":null,"native_job_id":"lp:Kitchen","job_id":42,"replaced_characters":1})");
   ASSERT_EQ(spooled.writes.size(), 1U);
   EXPECT_EQ(spooled.writes[0], printing::encode_receipt("\xC3\xA9\xE2\x98\x83", {.set = printing::CharacterSet::cp1252, .table_number = 16}).bytes);
 }

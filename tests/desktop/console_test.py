@@ -24,6 +24,7 @@ OPTIONS = None
 LIVE = "Receipt_Live"
 DEAD = "Receipt_Dead"
 GONE = "Receipt_Gone"
+PAUSED = "Receipt_Paused"
 
 
 class RestartableCups(PrivateCups):
@@ -221,6 +222,24 @@ class Printing(unittest.TestCase):
                          f"Handed to CUPS as lp:{DEAD}; that is not yet printed. If no paper comes out, "
                          "look at the queue with lpstat -o and lpstat -p.")
         self.assertFalse(page.exists("#print-error"))
+
+    def test_3b_a_queue_that_cannot_print_now_is_marked_with_its_state(self):
+        page = self.page
+        self.cups.add_queue(PAUSED, free_port())
+        try:
+            subprocess.run(["cupsdisable", "-h", self.cups.server, PAUSED], check=True, timeout=60, capture_output=True)
+            page.refresh()
+            mark = f"#printers label:has(input[value='{PAUSED}']) [data-state]"
+            self.assertEqual(page.app.text_of(mark), "paused")
+            self.assertEqual(page.app.execute("return document.querySelector(arguments[0]).title", mark), "paused")
+            # A printer that can print carries no mark.
+            self.assertFalse(page.exists(f"#printers label:has(input[value='{LIVE}']) [data-state]"))
+            subprocess.run(["cupsenable", "-h", self.cups.server, PAUSED], check=True, timeout=60, capture_output=True)
+            page.refresh()
+            self.assertFalse(page.exists(mark))
+        finally:
+            self.cups.remove_queue(PAUSED)
+            page.refresh()
 
     def test_4_with_cups_stopped_the_failure_is_explained_and_clears_once_fixed(self):
         page = self.page

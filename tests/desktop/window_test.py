@@ -469,8 +469,11 @@ class Console(unittest.TestCase):
             self.assertIn(self.queue, [printer["id"] for printer in printers])
             request = {"printer_id": self.queue, "html": "<p>Slow logo</p>", "text": "While the logo loads\n",
                        "width_mm": 80, "job_name": "While the logo loads"}
-            self.assertEqual(self.app.invoke("lv_print_html", {"request": request}),
-                             ["resolved", {"ok": True, "error_message": None, "native_job_id": "lp:" + self.queue}])
+            status, reply = self.app.invoke("lv_print_html", {"request": request})
+            self.assertEqual(status, "resolved")
+            # The scheduler's own number for the job, which earlier tests' jobs have moved on.
+            self.assertIsInstance(reply.pop("job_id"), int)
+            self.assertEqual(reply, {"ok": True, "error_message": None, "native_job_id": "lp:" + self.queue})
             wait_for(lambda: len(self.printer.jobs) > jobs, 30, "the job at the printer")
             self.assertIn(b"While the logo loads", self.printer.jobs[jobs])
             # The picture is still on its way: the print did not wait for it.

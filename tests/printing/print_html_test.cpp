@@ -77,16 +77,20 @@ class PrintHtml : public ::testing::Test {
       (std::filesystem::path("/home/ana/tmp") / "lumenvale-print-Order-7-80mm.html").string();
 };
 
-void expect_success(const PrintHtmlResponse& r, const std::string& job_id) {
+// Only a raw receipt has the spooler's own job number; the fake spooler numbers from 42.
+void expect_success(const PrintHtmlResponse& r, const std::string& native_job_id,
+                    std::optional<std::int64_t> job_id = std::nullopt) {
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(r.error_message, std::nullopt);
-  EXPECT_EQ(r.native_job_id, job_id);
+  EXPECT_EQ(r.native_job_id, native_job_id);
+  EXPECT_EQ(r.job_id, job_id);
 }
 
 void expect_failure(const PrintHtmlResponse& r, const std::string& message) {
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.error_message, message);
   EXPECT_EQ(r.native_job_id, std::nullopt);
+  EXPECT_EQ(r.job_id, std::nullopt);
 }
 
 TEST_F(PrintHtml, WritesTheHtmlUnchangedToThePreviewFileBeforeAnyRoute) {
@@ -122,7 +126,7 @@ TEST_F(PrintHtml, OrdinaryAndDocumentPrintersGetTheFileThroughLp) {
 
 TEST_F(PrintHtml, ReceiptPrinterGetsTheEncodedTextAsOneRawJob) {
   const std::string text = "  Total 4.50\n[[LV_ESC_POS_QR:ABC]]\n";
-  expect_success(print("Kitchen Receipt", text), "lp:Kitchen Receipt");
+  expect_success(print("Kitchen Receipt", text), "lp:Kitchen Receipt", 42);
   EXPECT_TRUE(platform.processes.empty());
   EXPECT_EQ(spooled.calls, (std::vector<std::string>{"open_printer(Kitchen Receipt)", "start_document(Order 7)",
                                                       "start_page", "write", "end_page", "end_document",
@@ -222,8 +226,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PrintHtml, TextThatIsNotWhiteSpaceIsPrintedEvenIfInvisible) {
   // U+200B is a format character, not White_Space.
-  expect_success(print("Kitchen Receipt", "\u200B"), "lp:Kitchen Receipt");
+  expect_success(print("Kitchen Receipt", "\u200B"), "lp:Kitchen Receipt", 42);
   ASSERT_EQ(spooled.writes.size(), 1U);
+  expect_success(print("Kitchen Receipt", "\u200B"), "lp:Kitchen Receipt", 43);
 }
 
 TEST_F(PrintHtml, BlankReceiptTextTouchesNoSpoolerButTheFileIsWritten) {

@@ -46,41 +46,82 @@ TEST(Listing, EveryInstalledEntryRepeatsTheNameOnlineAt80mm) {
   EXPECT_EQ(printers[0].width_mm, 80);
 }
 
-TEST(ListPrinters, AppendsThePreviewPrinterAfterTheInstalledOnes) {
+using platform::InstalledPrinter;
+using platform::PrinterState;
+
+TEST(ListPrinters, OnLinuxTheSpoolerNamesThePrintersAndTellsTheirStateWithoutAProcess) {
   testing::FakePlatform platform;
-  platform.on_process = [](const platform::ProcessRequest&) { return testing::exited(0, "Kitchen\r\nOffice\r\n"); };
-  const auto printers = list_printers(platform);
-  EXPECT_EQ(ids(printers), (V{"Kitchen", "Office", "preview-pdf"}));
+  platform.installed = std::vector<InstalledPrinter>{
+      {.name = " Kitchen ", .state = PrinterState::ready, .reasons = {}},
+      {.name = "fax", .state = PrinterState::ready, .reasons = {}},
+      {.name = "Bar", .state = PrinterState::rejecting, .reasons = {"cups-waiting-for-job-completed"}},
+      {.name = "Office", .state = PrinterState::offline, .reasons = {"offline-report"}}};
+  const PrinterListing listing = list_printers(platform);
+  EXPECT_FALSE(listing.problem);
+  EXPECT_TRUE(platform.processes.empty());
+  const auto& printers = listing.printers;
+  ASSERT_EQ(ids(printers), (V{"Kitchen", "Bar", "Office", "preview-pdf"}));
+  EXPECT_TRUE(printers[0].online);
+  EXPECT_EQ(printers[0].state, PrinterState::ready);
+  EXPECT_FALSE(printers[1].online);
+  EXPECT_EQ(printers[1].state, PrinterState::rejecting);
+  EXPECT_EQ(printers[1].reasons, V{"cups-waiting-for-job-completed"});
+  EXPECT_FALSE(printers[2].online);
+  EXPECT_EQ(printers[2].reasons, V{"offline-report"});
   EXPECT_EQ(printers.back().display_name, "Preview PDF");
   EXPECT_EQ(printers.back().native_id, "preview-pdf");
   EXPECT_EQ(printers.back().width_mm, 80);
+  EXPECT_TRUE(printers.back().online);
 }
 
-TEST(ListPrinters, AFailedListingLeavesOnlyThePreviewPrinter) {
+TEST(ListPrinters, ASpoolerThatCannotTellLeavesOnlyThePreviewPrinterAndSaysWhy) {
   testing::FakePlatform platform;
-  platform.on_process = [](const platform::ProcessRequest&) { return testing::exited(1, "Kitchen\n", "boom"); };
-  EXPECT_EQ(ids(list_printers(platform)), (V{"preview-pdf"}));
-  platform.on_process = [](const platform::ProcessRequest&) -> Result<platform::ProcessOutcome> {
-    return fail("program not found");
-  };
-  EXPECT_EQ(ids(list_printers(platform)), (V{"preview-pdf"}));
+  platform.installed = fail("The print service at 127.0.0.1:631 did not answer within 10 s");
+  const PrinterListing listing = list_printers(platform);
+  EXPECT_EQ(ids(listing.printers), (V{"preview-pdf"}));
+  EXPECT_EQ(listing.problem, "The print service at 127.0.0.1:631 did not answer within 10 s");
 }
 
-TEST(ListPrinters, RunsThePlatformsListingProgramCapturingItsOutput) {
+TEST(ListPrinters, OnWindowsGetPrinterNamesThemAndTheSpoolerTellsTheirState) {
   testing::FakePlatform platform;
   platform.os_kind = platform::Os::windows;
-  list_printers(platform);
+  platform.on_process = [](const platform::ProcessRequest&) { return testing::exited(0, "Kitchen\r\nOffice\r\n"); };
+  platform.installed = std::vector<InstalledPrinter>{
+      {.name = "Office", .state = PrinterState::paused, .reasons = {"PRINTER_STATUS_PAUSED"}}};
+  const PrinterListing listing = list_printers(platform);
   ASSERT_EQ(platform.processes.size(), 1U);
   EXPECT_EQ(platform.processes[0].program, "powershell");
   EXPECT_THAT(platform.processes[0].args,
               ::testing::ElementsAre("-NoProfile", "-WindowStyle", "Hidden", "-Command",
                                      "Get-Printer | Select-Object -ExpandProperty Name"));
   EXPECT_TRUE(platform.processes[0].capture_output);
+  ASSERT_EQ(ids(listing.printers), (V{"Kitchen", "Office", "preview-pdf"}));
+  EXPECT_TRUE(listing.printers[0].online);  // not among the spooler's: nothing known against it
+  EXPECT_FALSE(listing.printers[1].online);
+  EXPECT_EQ(listing.printers[1].state, PrinterState::paused);
+  EXPECT_EQ(listing.printers[1].reasons, V{"PRINTER_STATUS_PAUSED"});
+  EXPECT_FALSE(listing.problem);
+}
 
-  platform.os_kind = platform::Os::linux;
-  list_printers(platform);
-  EXPECT_EQ(platform.processes[1].program, "lpstat");
-  EXPECT_THAT(platform.processes[1].args, ::testing::ElementsAre("-e"));
+TEST(ListPrinters, OnWindowsAFailedListingOrStateReadIsReported) {
+  testing::FakePlatform platform;
+  platform.os_kind = platform::Os::windows;
+  platform.on_process = [](const platform::ProcessRequest&) { return testing::exited(1, "Kitchen\n", "boom"); };
+  PrinterListing listing = list_printers(platform);
+  EXPECT_EQ(ids(listing.printers), (V{"preview-pdf"}));
+  EXPECT_EQ(listing.problem, "Get-Printer failed with 1");
+  platform.on_process = [](const platform::ProcessRequest&) -> Result<platform::ProcessOutcome> {
+    return fail("program not found");
+  };
+  listing = list_printers(platform);
+  EXPECT_EQ(ids(listing.printers), (V{"preview-pdf"}));
+  EXPECT_EQ(listing.problem, "Get-Printer could not start: program not found");
+
+  platform.on_process = [](const platform::ProcessRequest&) { return testing::exited(0, "Kitchen\n"); };
+  platform.installed = fail("The RPC server is unavailable. (os error 1722)");
+  listing = list_printers(platform);
+  EXPECT_EQ(ids(listing.printers), (V{"Kitchen", "preview-pdf"}));
+  EXPECT_EQ(listing.problem, "The printers' state could not be read: The RPC server is unavailable. (os error 1722)");
 }
 
 }  // namespace

@@ -25,6 +25,10 @@ class FakePlatform : public platform::Platform {
 
   std::function<std::unique_ptr<platform::Spooler>()> make_spooler;
 
+  // The spooler's printers; none by default.
+  Result<std::vector<platform::InstalledPrinter>> installed = std::vector<platform::InstalledPrinter>{};
+  int installed_reads = 0;
+
   platform::Os os() const override { return os_kind; }
 
   Result<platform::ProcessOutcome> run_process(const platform::ProcessRequest& request) override {
@@ -47,6 +51,11 @@ class FakePlatform : public platform::Platform {
   }
 
   std::unique_ptr<platform::Spooler> spooler() override { return make_spooler(); }
+
+  Result<std::vector<platform::InstalledPrinter>> installed_printers() override {
+    ++installed_reads;
+    return installed;
+  }
 };
 
 // An outcome of a process that exited with the given code and printed the given output.

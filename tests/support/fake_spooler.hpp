@@ -14,6 +14,7 @@ struct SpoolerLog {
   std::vector<std::string> calls;  // "open_printer(Kitchen)", "start_page", ...
   std::vector<Bytes> writes;       // every write's bytes, one entry a call
   int spoolers_made = 0;
+  std::int64_t next_job_id = 41;  // each started document takes the next number
 };
 
 class FakeSpooler final : public platform::Spooler {
@@ -24,8 +25,11 @@ class FakeSpooler final : public platform::Spooler {
     return step("open_printer", "(" + std::string(printer_name) + ")");
   }
   Result<void> start_document(std::string_view document_name) override {
-    return step("start_document", "(" + std::string(document_name) + ")");
+    auto started = step("start_document", "(" + std::string(document_name) + ")");
+    if (started) job_id_ = ++log_.next_job_id;
+    return started;
   }
+  std::optional<std::int64_t> job_id() const override { return job_id_; }
   Result<void> start_page() override { return step("start_page"); }
   Result<void> write(std::span<const std::uint8_t> bytes) override {
     log_.writes.emplace_back(bytes.begin(), bytes.end());
@@ -42,6 +46,7 @@ class FakeSpooler final : public platform::Spooler {
     return {};
   }
   SpoolerLog& log_;
+  std::optional<std::int64_t> job_id_;
 };
 
 // A factory for FakePlatform::make_spooler that counts the spoolers it makes.

@@ -19,9 +19,13 @@ export interface PrinterInfo {
   id: string;
   display_name: string;
   native_id: string;
-  online: boolean;
+  online: boolean; // false when the spooler knows the printer cannot print now
   width_mm: number | null;
+  state: PrinterState;
+  reasons: string[]; // the spooler's own words for the state
 }
+
+export type PrinterState = "ready" | "paused" | "stopped" | "rejecting" | "offline" | "error";
 
 export interface PrintHtmlRequest {
   printer_id: string;
@@ -35,6 +39,7 @@ export interface PrintHtmlResponse {
   ok: boolean;
   error_message: string | null;
   native_job_id: string | null;
+  job_id: number | null; // the spooler's own number of a handed-over raw receipt
   replaced_characters?: number; // only when the receipt was converted into a character set
 }
 

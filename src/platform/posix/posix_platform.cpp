@@ -10,6 +10,7 @@
 
 #include "base/text.hpp"
 #include "platform/platform.hpp"
+#include "platform/posix/cups_printers.hpp"
 #include "platform/posix/cups_spooler.hpp"
 #include "platform/posix/process.hpp"
 #include "platform/posix/write_all.hpp"
@@ -78,6 +79,8 @@ class PosixPlatform final : public Platform {
   }
 
   std::unique_ptr<Spooler> spooler() override { return posix::make_cups_spooler(); }
+
+  Result<std::vector<InstalledPrinter>> installed_printers() override { return posix::cups_installed_printers(); }
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/win32/process.hpp"
 #include "platform/win32/utf16.hpp"
 #include "platform/win32/win32.hpp"
+#include "platform/win32/winspool_printers.hpp"
 #include "platform/win32/winspool_spooler.hpp"
 #include "platform/win32/write_all.hpp"
 
@@ -76,6 +77,8 @@ class Win32Platform final : public Platform {
   }
 
   std::unique_ptr<Spooler> spooler() override { return win32::make_winspool_spooler(); }
+
+  Result<std::vector<InstalledPrinter>> installed_printers() override { return win32::winspool_installed_printers(); }
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "platform/platform.hpp"
@@ -35,9 +36,14 @@ class WinspoolSpooler final : public Spooler {
     document_name_ = to_utf16(document_name);
     data_type_ = L"RAW";
     DOC_INFO_1W info{document_name_.data(), nullptr, data_type_.data()};
-    if (::StartDocPrinterW(printer_, 1, reinterpret_cast<BYTE*>(&info)) == 0) return last_error();
+    // The document's number is the spooler's job id.
+    const DWORD job = ::StartDocPrinterW(printer_, 1, reinterpret_cast<BYTE*>(&info));
+    if (job == 0) return last_error();
+    job_id_ = job;
     return {};
   }
+
+  std::optional<std::int64_t> job_id() const override { return job_id_; }
 
   Result<void> start_page() override {
     if (!::StartPagePrinter(printer_)) return last_error();
@@ -64,6 +70,7 @@ class WinspoolSpooler final : public Spooler {
 
  private:
   HANDLE printer_ = nullptr;
+  std::optional<std::int64_t> job_id_;
   // The spooler may keep pointers to these until the printer is closed.
   std::wstring printer_name_;
   std::wstring document_name_;

@@ -14,7 +14,7 @@ using RunProcess = testing::RecordingProgramTest;
 
 TEST_F(RunProcess, ListingCommandArrivesAsOneCommandLineAndItsOutputIsRead) {
   testing::ScopedVariable names{L"LV_STDOUT", L"Kitchen Receipt\r\n  Office Laser \r\nFAX\r\n"};
-  const auto printers = printing::list_printers(system_platform());
+  const auto printers = printing::list_printers(system_platform()).printers;
   EXPECT_EQ(recorded_command_line(),
             R"(powershell -NoProfile -WindowStyle Hidden -Command "Get-Printer | Select-Object -ExpandProperty Name")");
   ASSERT_EQ(printers.size(), 3U);
@@ -26,7 +26,7 @@ TEST_F(RunProcess, ListingCommandArrivesAsOneCommandLineAndItsOutputIsRead) {
 TEST_F(RunProcess, ListingThatExitsWithAnErrorGivesOnlyThePreviewPrinter) {
   testing::ScopedVariable names{L"LV_STDOUT", L"Kitchen Receipt\r\n"};
   testing::ScopedVariable code{L"LV_EXIT_CODE", L"1"};
-  const auto printers = printing::list_printers(system_platform());
+  const auto printers = printing::list_printers(system_platform()).printers;
   ASSERT_EQ(printers.size(), 1U);
   EXPECT_EQ(printers[0].id, "preview-pdf");
 }

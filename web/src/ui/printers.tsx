@@ -48,6 +48,11 @@ export function PrintersCard({ printers, task, selected, platform, onSelect, rec
               title={record ? routeText(record) : undefined}>
               <input type="radio" name="printer" value={p.id} checked={selected === p.id} onChange={() => onSelect(p.id)} />
               <span class="truncate">{p.display_name}</span>
+              {!p.online && (
+                // What keeps the printer from printing now, as the spooler says it.
+                <span class="lv-danger-text shrink-0 text-xs font-medium" data-state={p.state}
+                  title={p.reasons.length > 0 ? p.reasons.join(', ') : undefined}>{p.state}</span>
+              )}
               <span class="lv-muted ml-auto shrink-0 text-xs" data-route={record?.printer_class ?? classifyPrinter(p.id)}>
                 {classNames[record?.printer_class ?? classifyPrinter(p.id)]}{p.width_mm !== null ? ` · ${p.width_mm} mm` : ''}
               </span>

@@ -1,0 +1,93 @@
+#include "platform/win32/winspool_printers.hpp"
+
+#include <windows.h>
+#include <winspool.h>
+
+#include <array>
+#include <utility>
+
+#include "platform/win32/utf16.hpp"
+#include "platform/win32/win32.hpp"
+
+namespace lv::platform::win32 {
+
+namespace {
+
+struct StatusBit {
+  DWORD bit;
+  const char* name;
+};
+
+// The PRINTER_STATUS_* bits by name, as the reasons of a printer.
+constexpr std::array<StatusBit, 25> status_bits{{
+    {PRINTER_STATUS_PAUSED, "PRINTER_STATUS_PAUSED"},
+    {PRINTER_STATUS_ERROR, "PRINTER_STATUS_ERROR"},
+    {PRINTER_STATUS_PENDING_DELETION, "PRINTER_STATUS_PENDING_DELETION"},
+    {PRINTER_STATUS_PAPER_JAM, "PRINTER_STATUS_PAPER_JAM"},
+    {PRINTER_STATUS_PAPER_OUT, "PRINTER_STATUS_PAPER_OUT"},
+    {PRINTER_STATUS_MANUAL_FEED, "PRINTER_STATUS_MANUAL_FEED"},
+    {PRINTER_STATUS_PAPER_PROBLEM, "PRINTER_STATUS_PAPER_PROBLEM"},
+    {PRINTER_STATUS_OFFLINE, "PRINTER_STATUS_OFFLINE"},
+    {PRINTER_STATUS_IO_ACTIVE, "PRINTER_STATUS_IO_ACTIVE"},
+    {PRINTER_STATUS_BUSY, "PRINTER_STATUS_BUSY"},
+    {PRINTER_STATUS_PRINTING, "PRINTER_STATUS_PRINTING"},
+    {PRINTER_STATUS_OUTPUT_BIN_FULL, "PRINTER_STATUS_OUTPUT_BIN_FULL"},
+    {PRINTER_STATUS_NOT_AVAILABLE, "PRINTER_STATUS_NOT_AVAILABLE"},
+    {PRINTER_STATUS_WAITING, "PRINTER_STATUS_WAITING"},
+    {PRINTER_STATUS_PROCESSING, "PRINTER_STATUS_PROCESSING"},
+    {PRINTER_STATUS_INITIALIZING, "PRINTER_STATUS_INITIALIZING"},
+    {PRINTER_STATUS_WARMING_UP, "PRINTER_STATUS_WARMING_UP"},
+    {PRINTER_STATUS_TONER_LOW, "PRINTER_STATUS_TONER_LOW"},
+    {PRINTER_STATUS_NO_TONER, "PRINTER_STATUS_NO_TONER"},
+    {PRINTER_STATUS_PAGE_PUNT, "PRINTER_STATUS_PAGE_PUNT"},
+    {PRINTER_STATUS_USER_INTERVENTION, "PRINTER_STATUS_USER_INTERVENTION"},
+    {PRINTER_STATUS_OUT_OF_MEMORY, "PRINTER_STATUS_OUT_OF_MEMORY"},
+    {PRINTER_STATUS_DOOR_OPEN, "PRINTER_STATUS_DOOR_OPEN"},
+    {PRINTER_STATUS_SERVER_UNKNOWN, "PRINTER_STATUS_SERVER_UNKNOWN"},
+    {PRINTER_STATUS_POWER_SAVE, "PRINTER_STATUS_POWER_SAVE"},
+}};
+
+constexpr DWORD error_bits = PRINTER_STATUS_ERROR | PRINTER_STATUS_PAPER_JAM | PRINTER_STATUS_PAPER_OUT |
+                             PRINTER_STATUS_PAPER_PROBLEM | PRINTER_STATUS_OUTPUT_BIN_FULL | PRINTER_STATUS_NO_TONER |
+                             PRINTER_STATUS_USER_INTERVENTION | PRINTER_STATUS_OUT_OF_MEMORY |
+                             PRINTER_STATUS_DOOR_OPEN | PRINTER_STATUS_PAGE_PUNT;
+constexpr DWORD offline_bits = PRINTER_STATUS_OFFLINE | PRINTER_STATUS_NOT_AVAILABLE | PRINTER_STATUS_SERVER_UNKNOWN;
+
+// The strongest first, as for every spooler: paused, then pending deletion (it takes no more
+// jobs), offline (or set to work offline), then a device error.
+PrinterState state_of(DWORD status, DWORD attributes) {
+  if ((status & PRINTER_STATUS_PAUSED) != 0) return PrinterState::paused;
+  if ((status & PRINTER_STATUS_PENDING_DELETION) != 0) return PrinterState::rejecting;
+  if ((status & offline_bits) != 0 || (attributes & PRINTER_ATTRIBUTE_WORK_OFFLINE) != 0) return PrinterState::offline;
+  if ((status & error_bits) != 0) return PrinterState::error;
+  return PrinterState::ready;
+}
+
+}  // namespace
+
+Result<std::vector<InstalledPrinter>> winspool_installed_printers() {
+  constexpr DWORD flags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
+  DWORD needed = 0;
+  DWORD count = 0;
+  std::vector<BYTE> buffer;
+  // The list can grow between the size query and the read; asked again then.
+  while (!::EnumPrintersW(flags, nullptr, 2, buffer.data(), static_cast<DWORD>(buffer.size()), &needed, &count)) {
+    if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER) return last_error();
+    buffer.resize(needed);
+  }
+  std::vector<InstalledPrinter> printers;
+  const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
+  for (DWORD i = 0; i < count; ++i) {
+    if (info[i].pPrinterName == nullptr) continue;
+    InstalledPrinter printer{.name = to_utf8_lossy(info[i].pPrinterName),
+                             .state = state_of(info[i].Status, info[i].Attributes),
+                             .reasons = {}};
+    for (const auto& [bit, name] : status_bits)
+      if ((info[i].Status & bit) != 0) printer.reasons.emplace_back(name);
+    if ((info[i].Attributes & PRINTER_ATTRIBUTE_WORK_OFFLINE) != 0) printer.reasons.emplace_back("PRINTER_ATTRIBUTE_WORK_OFFLINE");
+    printers.push_back(std::move(printer));
+  }
+  return printers;
+}
+
+}  // namespace lv::platform::win32
