@@ -18,8 +18,10 @@ class Builder {
   // The native commands; each row's body runs on its lane's worker.
   Builder& commands(std::span<const NativeCommand> table);
 
-  // Initialises the plugins in order, opens the window and runs the event loop. When the window is closed the plugins are told and the process ends with exit code 0,
-  // so this returns only the error that kept the application from running.
+  // Initialises the plugins in order, opens the window and runs the event loop. When the window
+  // is closed the plugins are told (the stores are written), the pending calls are given up and
+  // the process ends with exit code 0 within about two seconds, so this returns only the error that
+  // kept the application from running.
   Error run(AppContext config) &&;
 
  private:

@@ -5,7 +5,8 @@
 // caller's origin for the permission check. Its reply is delivered only while that document is
 // still the one shown. Once the view has committed another document, the reply is dropped: it
 // must reach neither a page of another site nor a later page of the same site, whose calls are
-// numbered afresh and could take it for the answer to one of its own.
+// numbered afresh and could take it for the answer to one of its own. The engine then tells the
+// application that the document has gone, so its calls go with it.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,16 +18,17 @@ namespace lv::webview {
 
 class DocumentTracker {
  public:
-  // A call as received: who sent it, and from which document.
+  // A call as received: who sent it, and from which document (caller.document; 0: from no
+  // document this tracker knows, never answered).
   struct Call {
     Caller caller;
-    std::uint64_t document = 0;  // 0: from no document this tracker knows; never answered
   };
 
   explicit DocumentTracker(std::string window_label) : window_label_(std::move(window_label)) {}
 
   // The view committed a new document at `uri` (not a navigation within the same document).
-  void committed(std::string_view uri);
+  // Returns the document it replaces (0: none).
+  std::uint64_t committed(std::string_view uri);
 
   // A call from the document at `source` (the address the engine reports for the message's
   // sender); an engine that cannot tell passes nothing and the committed document is taken. A
@@ -34,7 +36,9 @@ class DocumentTracker {
   Call receive(std::optional<std::string_view> source) const;
 
   // Whether the reply to `call` may still be delivered: its document is the one shown.
-  bool may_deliver(const Call& call) const { return call.document != 0 && call.document == document_; }
+  bool may_deliver(const Call& call) const {
+    return call.caller.document != 0 && call.caller.document == document_;
+  }
 
  private:
   std::string window_label_;

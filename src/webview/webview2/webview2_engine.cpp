@@ -302,7 +302,7 @@ HRESULT WebView2Engine::on_resource(ICoreWebView2WebResourceRequestedEventArgs* 
 HRESULT WebView2Engine::on_content_loading() {
   CoTaskMemText source;
   if (FAILED(view_->get_Source(source.put()))) return S_OK;
-  documents_.committed(to_utf8_lossy(source.view()));
+  if (const std::uint64_t left = documents_.committed(to_utf8_lossy(source.view())); left != 0) run_.page_gone(left);
   return S_OK;
 }
 
