@@ -19,7 +19,8 @@ namespace lv::logo {
 Result<void> decode_image(std::span<const std::uint8_t> data, RowSink& sink, MemoryBudget& budget);
 
 // The same, collected into one decoded image, under a budget of its own from which the data's
-// bytes are taken first.
+// bytes are taken first. The commands stream; the decoder tests, the window icon test and the
+// logo fuzz target use this whole image to compare against.
 Result<DecodedImage> decode_image(std::span<const std::uint8_t> data);
 
 }  // namespace lv::logo

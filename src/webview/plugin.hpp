@@ -32,6 +32,13 @@ class Plugin {
   virtual void on_exit() {}
 };
 
+// The string argument `key` of an operation, or the one form of its absence.
+inline Result<std::string> string_argument(const Json& args, std::string_view key) {
+  const auto it = args.find(key);
+  if (it == args.end() || !it->is_string()) return fail("missing string argument `" + std::string(key) + "`");
+  return it->get<std::string>();
+}
+
 // A plugin operation's failure, answered to the page as the rejection of its call.
 inline Reply reject(std::string message) { return Reply(std::unexpect, std::move(message)); }
 

@@ -73,10 +73,10 @@ class PageEvents final : public EventPlugin {
       return Json(nullptr);
     }
     if (operation == "emit_to") {
-      const auto target = args.find("target");
-      if (target == args.end() || !target->is_string()) return reject("missing string argument `target`");
+      auto target = string_argument(args, "target");
+      if (!target) return reject(std::move(target.error().text));
       // The one window is the only target there is.
-      if (target->get_ref<const std::string&>() == label_) deliver(name, value);
+      if (*target == label_) deliver(name, value);
       return Json(nullptr);
     }
     return not_supported(this->name(), operation);

@@ -10,9 +10,9 @@ namespace {
 namespace fs = std::filesystem;
 
 Result<fs::path> path_arg(const Json& args) {
-  const auto it = args.find("path");
-  if (it == args.end() || !it->is_string()) return fail("missing string argument `path`");
-  return platform::text_path(it->get_ref<const std::string&>());
+  auto text = string_argument(args, "path");
+  if (!text) return std::unexpected(std::move(text.error()));
+  return platform::text_path(*text);
 }
 
 Result<std::vector<fs::path>> paths_arg(const Json& args) {
@@ -64,9 +64,9 @@ class PathPlugin final : public Plugin {
 
  private:
   Reply resolve_directory(const Json& args) const {
-    const auto it = args.find("directory");
-    if (it == args.end() || !it->is_string()) return reject("missing string argument `directory`");
-    const std::string& which = it->get_ref<const std::string&>();
+    auto directory = string_argument(args, "directory");
+    if (!directory) return reject(std::move(directory.error().text));
+    const std::string& which = *directory;
     const fs::path* folder = which == "home"       ? &folders_.home
                              : which == "data"     ? &folders_.data
                              : which == "app_data" ? &folders_.app_data

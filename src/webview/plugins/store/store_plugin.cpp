@@ -16,12 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Result<std::string> string_arg(const Json& args, const char* key) {
-  const auto it = args.find(key);
-  if (it == args.end() || !it->is_string()) return fail(std::string("missing string argument `") + key + "`");
-  return it->get<std::string>();
-}
-
 // What a line on stderr begins with: the application's name as its command is spelled.
 std::string stderr_name(std::string_view app_name) { return text::ascii_lower(app_name); }
 
@@ -54,8 +48,8 @@ void move_earlier_stores(const PluginContext& context) {
     fs::rename(data_dir / name, moving / name, ec);
     if (ec) {
       all_moved = false;
-      std::cerr << stderr_name(context.app_name) << ": store " << platform::path_text(name) << " stays in " << platform::path_text(data_dir)
-                << ": " << platform::os_error_text(ec.value()) << '\n';
+      std::cerr << stderr_name(context.app_name) << ": store " << platform::path_text(name) << " stays in "
+                << platform::path_text(data_dir) << ": " << platform::os_error_text(ec.value()) << '\n';
     }
   }
   if (all_moved) fs::rename(moving, stores, ec);
@@ -106,7 +100,7 @@ Reply StorePlugin::load(const std::string& name, const Json& args) {
 }
 
 Result<StorePlugin::Store*> StorePlugin::open_store(const Json& args) {
-  auto name = string_arg(args, "path");
+  auto name = string_argument(args, "path");
   if (!name) return std::unexpected(std::move(name.error()));
   auto file = store_path(*name);
   if (!file) return std::unexpected(std::move(file.error()));
@@ -120,7 +114,7 @@ namespace {
 // The operations that read or change one entry take its `key`.
 template <class KeyOperation>
 Reply with_key(const Json& args, KeyOperation operation) {
-  auto key = string_arg(args, "key");
+  auto key = string_argument(args, "key");
   if (!key) return reject(std::move(key.error().text));
   return operation(*key);
 }
@@ -191,7 +185,7 @@ const std::map<std::string_view, StorePlugin::Operation, std::less<>>& StorePlug
 
 Reply StorePlugin::call(std::string_view operation, const Json& args) {
   if (operation == "load" || operation == "get_store") {
-    auto name = string_arg(args, "path");
+    auto name = string_argument(args, "path");
     if (!name) return reject(std::move(name.error().text));
     if (operation == "load") return load(*name, args);
     auto store = open_store(args);
