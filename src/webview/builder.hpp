@@ -19,9 +19,10 @@ class Builder {
   Builder& commands(std::span<const NativeCommand> table);
 
   // Initialises the plugins in order, opens the window and runs the event loop. When the window
-  // is closed the plugins are told and the process ends with exit code 0; when the engine gave up
-  // on a browser that kept dying they are told too and it ends with browser_lost_exit_code. So
-  // this returns only the error that kept the application from running.
+  // is closed the plugins are told (the stores are written), the pending calls are given up and
+  // the process ends with exit code 0 within about two seconds; when the engine gave up on a
+  // browser that kept dying the same happens with browser_lost_exit_code. So this returns only the
+  // error that kept the application from running.
   Error run(AppContext config) &&;
 
  private:
