@@ -3,12 +3,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 
+#include "base/text.hpp"
 #include "platform/files.hpp"
 #include "webview/browser_recovery.hpp"
 #include "webview/command_workers.hpp"
 #include "webview/builtin/builtin_plugins.hpp"
 #include "webview/engine.hpp"
+#include "webview/single_instance.hpp"
 
 namespace lv::webview {
 
@@ -34,6 +37,16 @@ Error Builder::run(AppContext config) && {
   if (!user_data) return std::move(user_data.error());
   const PluginContext context{.data_dir = *user_data / config.identity.identifier,
                               .app_name = config.identity.product_name};
+
+  // Before any plugin reads a store: a later launch hands over to the instance that runs and ends.
+  auto claim = claim_instance(context.data_dir, config.identity.product_name);
+  if (!claim) return std::move(claim.error());
+  if (*claim == nullptr) {
+    std::cerr << text::ascii_lower(config.identity.product_name) << ": already running; its window was brought to the front"
+              << std::endl;
+    std::exit(0);
+  }
+  InstanceClaim& instance = **claim;
 
   for (const auto& plugin : plugins_) {
     if (auto ready = plugin->initialize(context); !ready)
@@ -76,9 +89,13 @@ Error Builder::run(AppContext config) && {
         workers.page_gone(document);
         for (const auto& plugin : plugins_) plugin->on_page_gone();
         for (const auto& plugin : builtins.plugins) plugin->on_page_gone();
-      }};
+      },
+      .instance = instance};
   auto ran = run_engine(run);
   if (!ran) return std::move(ran.error());
+  // A launch from now on waits for this process to end (the claim is held to the last) and then
+  // starts afresh: there is no window left to hand over to.
+  instance.stop_answering();
 
   // Closing means gone: the stores are written first, then every call still pending is given up
   // (downloads aborted, child processes ended) and the process ends within the bound, whatever

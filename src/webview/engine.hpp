@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "webview/app_config.hpp"
+#include "webview/single_instance.hpp"
 #include "webview/window_queries.hpp"
 #include "webview/router.hpp"
 
@@ -23,6 +24,9 @@ struct EngineRun {
   // The document the engine showed has gone (see DocumentTracker::committed): its calls and
   // listeners go with it. Called on the main thread, after the next one is committed.
   std::function<void(std::uint64_t document)> page_gone;
+  // This process's claim on the data folder: once the window is open, a later launch brings it to
+  // the front through it.
+  InstanceClaim& instance;
 };
 
 // Where the window's first page is loaded from: the development server when the build names one,

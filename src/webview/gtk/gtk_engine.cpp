@@ -267,6 +267,7 @@ Result<void> GtkEngine::open() {
 
   load_start_page();
   window_.show();
+  run_.instance.answer([this] { window_.present(); });
   return {};
 }
 

@@ -81,6 +81,12 @@ void MainWindow::show() {
   gtk_window_present(GTK_WINDOW(window_));
 }
 
+void MainWindow::present() {
+  if (window_ == nullptr) return;
+  gtk_window_deiconify(GTK_WINDOW(window_));
+  gtk_window_present_with_time(GTK_WINDOW(window_), GDK_CURRENT_TIME);
+}
+
 void MainWindow::close() {
   if (window_ != nullptr) gtk_widget_destroy(window_);
 }

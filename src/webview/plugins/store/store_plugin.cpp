@@ -38,8 +38,9 @@ void move_earlier_stores(const PluginContext& context) {
   std::vector<fs::path> earlier;
   for (const fs::directory_entry& entry : fs::directory_iterator(data_dir, ec)) {
     const fs::path name = entry.path().filename();
-    // A link was never a store file of ours: it stays where it is.
-    if (name == moving.filename() || is_web_data(name) || entry.is_symlink(ec)) continue;
+    // A link was never a store file of ours, nor is the running instance's lock: they stay.
+    if (name == moving.filename() || name == instance_lock_entry || is_web_data(name) || entry.is_symlink(ec))
+      continue;
     earlier.push_back(name);
   }
   if (ec) return;
