@@ -32,6 +32,11 @@ Builder& Builder::commands(std::span<const NativeCommand> table) {
   return *this;
 }
 
+Builder& Builder::on_start(std::function<void()> task) {
+  on_start_ = std::move(task);
+  return *this;
+}
+
 Error Builder::run(AppContext config) && {
   auto user_data = platform::user_data_dir();
   if (!user_data) return std::move(user_data.error());
@@ -47,6 +52,7 @@ Error Builder::run(AppContext config) && {
     std::exit(0);
   }
   InstanceClaim& instance = **claim;
+  if (on_start_) on_start_();
 
   for (const auto& plugin : plugins_) {
     if (auto ready = plugin->initialize(context); !ready)

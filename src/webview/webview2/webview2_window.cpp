@@ -48,6 +48,12 @@ void MainWindow::close() {
   if (window_ != nullptr) ::DestroyWindow(window_);
 }
 
+void MainWindow::present() {
+  if (window_ == nullptr) return;
+  if (::IsIconic(window_) != 0) ::ShowWindow(window_, SW_RESTORE);
+  ::SetForegroundWindow(window_);
+}
+
 SIZE MainWindow::outer_for(LogicalSize logical, UINT dpi) const {
   RECT rect{0, 0, ::MulDiv(logical.width, static_cast<int>(dpi), logical_dpi),
             ::MulDiv(logical.height, static_cast<int>(dpi), logical_dpi)};
