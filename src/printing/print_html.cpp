@@ -33,10 +33,9 @@ PrintHtmlResponse from_launch(const Result<std::uint32_t>& outcome, std::string_
 }
 
 Result<std::filesystem::path> write_print_preview(const PrintHtmlRequest& request, platform::Platform& platform) {
-  auto dir = platform.temp_dir();
-  if (!dir) return std::unexpected(std::move(dir.error()));
-  std::filesystem::path file = *dir / print_preview_file_name(request.job_name, request.width_mm);
-  if (auto written = platform.write_file(file, request.html); !written) return std::unexpected(std::move(written.error()));
+  auto file = print_preview_path(platform, request.job_name, request.width_mm);
+  if (!file) return std::unexpected(std::move(file.error()));
+  if (auto written = platform.write_file(*file, request.html); !written) return std::unexpected(std::move(written.error()));
   return file;
 }
 

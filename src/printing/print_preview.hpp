@@ -12,12 +12,22 @@
 
 namespace lv::printing {
 
+// The longest file name the usual file systems take (ext4, NTFS, APFS).
+inline constexpr std::size_t max_file_name_length = 255;
+
 // "lumenvale-print-" + the job name with every character other than an ASCII letter or digit
-// replaced by one "-" + "-" + the width (80 when absent) + "mm.html". A name longer than a file
-// system takes (255 characters) keeps the start of the job name and ends it with "-" and 16
+// replaced by one "-" + "-" + the width (80 when absent) + "mm.html". A name longer than
+// `max_length` (at least 64) keeps the start of the job name and ends it with "-" and 16
 // hexadecimal digits of the SHA-256 of the whole job name, so that it fits and two long names
 // still get files of their own.
-std::string print_preview_file_name(std::string_view job_name, std::optional<std::uint16_t> width_mm);
+std::string print_preview_file_name(std::string_view job_name, std::optional<std::uint16_t> width_mm,
+                                    std::size_t max_length = max_file_name_length);
+
+// The preview file's path in the user's temporary folder. On Windows, where the shell's programs
+// that print or open the file take no path longer than 259 characters, the name is shortened to
+// keep the whole path within that.
+Result<std::filesystem::path> print_preview_path(platform::Platform& platform, std::string_view job_name,
+                                                 std::optional<std::uint16_t> width_mm);
 
 // How long a preview file is kept after it was last written.
 inline constexpr std::chrono::hours print_preview_lifetime{24};

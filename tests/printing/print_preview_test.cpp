@@ -49,14 +49,30 @@ TEST(PrintPreviewFileName, LongNameKeepsItsStartAndEndsWithADigestOfTheWholeName
 // to fail every print with "File name too long", and longer ones too.
 TEST(PrintPreviewFileName, LongNamesAreWrittenOnTheRealFileSystem) {
   platform::Platform& system = platform::system_platform();
-  const auto folder = system.temp_dir();
-  ASSERT_TRUE(folder) << folder.error().text;
   for (const std::size_t length : {229U, 230U, 300U, 4000U}) {
-    const fs::path file = *folder / print_preview_file_name(std::string(length, 'J'), 58);
-    ASSERT_TRUE(system.write_file(file, "<p>x</p>")) << length;
-    EXPECT_TRUE(fs::is_regular_file(file)) << length;
-    fs::remove(file);
+    const auto file = print_preview_path(system, std::string(length, 'J'), 58);
+    ASSERT_TRUE(file) << file.error().text;
+    ASSERT_TRUE(system.write_file(*file, "<p>x</p>")) << length;
+    EXPECT_TRUE(fs::is_regular_file(*file)) << length;
+    fs::remove(*file);
   }
+}
+
+// On Windows the whole path stays within 259 characters, for the shell's programs.
+TEST(PrintPreviewPath, OnWindowsTheWholePathFitsMaxPath) {
+  testing::FakePlatform windows;
+  windows.os_kind = platform::Os::windows;
+  for (const std::size_t folder_length : {3U, 40U, 150U}) {
+    windows.temp = fs::path(std::string(folder_length, 'T'));
+    const auto path = print_preview_path(windows, std::string(300, 'J'), 80);
+    ASSERT_TRUE(path);
+    EXPECT_EQ(path->native().size(), 259U) << folder_length;
+    // A short name is left as it is.
+    EXPECT_EQ(print_preview_path(windows, "Order 7", 80)->filename(), "lumenvale-print-Order-7-80mm.html");
+  }
+  testing::FakePlatform posix;
+  posix.temp = fs::path("/tmp/" + std::string(200, 'T'));
+  EXPECT_EQ(print_preview_path(posix, std::string(300, 'J'), 80)->filename().native().size(), 255U);
 }
 
 // Preview files not written for a day go at start; fresh ones and every other file stay.
