@@ -25,8 +25,10 @@ class InstanceClaim {
   InstanceClaim(const InstanceClaim&) = delete;
   InstanceClaim& operator=(const InstanceClaim&) = delete;
 
-  // From now on a later launch's request calls `raise` on the main thread, and that launch ends.
-  void answer(std::function<void()> raise);
+  // From now on a later launch's request calls `raise` on the main thread, and that launch ends if
+  // it returns true (the window came to the front); false means the window is already going, and
+  // the later launch waits for this process to end.
+  void answer(std::function<bool()> raise);
   // The window has closed: later launches are no longer answered but wait until this process has
   // ended, which keeps the claim to its very end.
   void stop_answering();

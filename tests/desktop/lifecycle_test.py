@@ -180,6 +180,8 @@ class OneInstance(Till):
         wait_for(lambda: logo.connections, 10, "the logo download to start")
         first_pid = first.app_pid()
         first.close_window()
+        # The window is gone; the process still ends its download (up to its bound).
+        wait_for(lambda: not self.windows_of(first_pid), 10, "the first window to go")
         second = self.launch()
         self.addCleanup(lambda: second.poll() is None and second.kill())
         # The first ends on its own; the second shows its window only after that.

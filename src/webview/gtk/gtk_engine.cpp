@@ -267,7 +267,7 @@ Result<void> GtkEngine::open() {
 
   load_start_page();
   window_.show();
-  run_.instance.answer([this] { window_.present(); });
+  run_.instance.answer([this] { return window_.present(); });
   return {};
 }
 

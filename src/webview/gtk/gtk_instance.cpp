@@ -105,7 +105,7 @@ struct InstanceClaim::State {
   fs::path socket;
   Fd listener;
   guint watch = 0;
-  std::function<void()> raise;
+  std::function<bool()> raise;
 
   // Main loop: one later launch knocks; it is answered, then the window comes to the front.
   static gboolean on_knock(gint fd, GIOCondition, gpointer data) {
@@ -120,9 +120,10 @@ struct InstanceClaim::State {
       if (n <= 0) break;
       got.append(buffer, static_cast<std::size_t>(n));
     }
-    if (got != raise_request) return G_SOURCE_CONTINUE;
+    // A window already going is not handed over to: the caller is left without an answer and
+    // waits for this process to end.
+    if (got != raise_request || !self.raise()) return G_SOURCE_CONTINUE;
     ::send(caller.get(), raised_answer.data(), raised_answer.size(), MSG_NOSIGNAL);
-    self.raise();
     return G_SOURCE_CONTINUE;
   }
 };
@@ -131,7 +132,7 @@ InstanceClaim::InstanceClaim(std::unique_ptr<State> state) : state_(std::move(st
 
 InstanceClaim::~InstanceClaim() { stop_answering(); }
 
-void InstanceClaim::answer(std::function<void()> raise) {
+void InstanceClaim::answer(std::function<bool()> raise) {
   State& state = *state_;
   state.raise = std::move(raise);
   const auto address = address_of(state.socket);

@@ -194,7 +194,7 @@ HRESULT WebView2Engine::on_environment(HRESULT result, ICoreWebView2Environment*
       stop(std::move(opened.error()));
       return S_OK;
     }
-    run_.instance.answer([this] { window_.present(); });
+    run_.instance.answer([this] { return window_.present(); });
   }
   auto done = Handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT, ICoreWebView2Controller*>::make(
       IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,

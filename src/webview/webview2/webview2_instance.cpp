@@ -57,7 +57,7 @@ struct InstanceClaim::State {
   std::wstring key;
   std::wstring window_class;
   HWND window = nullptr;
-  std::function<void()> raise;
+  std::function<bool()> raise;
 
   static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_NCCREATE) {
@@ -66,8 +66,8 @@ struct InstanceClaim::State {
     }
     if (message != raise_message) return ::DefWindowProcW(window, message, wparam, lparam);
     auto* self = reinterpret_cast<State*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (self == nullptr || !self->raise) return 0;
-    self->raise();
+    // A window already going is not handed over to: the later launch waits for this process to end.
+    if (self == nullptr || !self->raise || !self->raise()) return 0;
     return raised;
   }
 };
@@ -76,7 +76,7 @@ InstanceClaim::InstanceClaim(std::unique_ptr<State> state) : state_(std::move(st
 
 InstanceClaim::~InstanceClaim() { stop_answering(); }
 
-void InstanceClaim::answer(std::function<void()> raise) {
+void InstanceClaim::answer(std::function<bool()> raise) {
   State& state = *state_;
   state.raise = std::move(raise);
   if (state.window != nullptr) return;

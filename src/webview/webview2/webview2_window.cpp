@@ -48,10 +48,11 @@ void MainWindow::close() {
   if (window_ != nullptr) ::DestroyWindow(window_);
 }
 
-void MainWindow::present() {
-  if (window_ == nullptr) return;
+bool MainWindow::present() {
+  if (window_ == nullptr) return false;
   if (::IsIconic(window_) != 0) ::ShowWindow(window_, SW_RESTORE);
   ::SetForegroundWindow(window_);
+  return true;
 }
 
 SIZE MainWindow::outer_for(LogicalSize logical, UINT dpi) const {
