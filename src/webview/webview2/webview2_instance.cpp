@@ -1,5 +1,5 @@
-// One instance per user and data folder on Windows: a named mutex in the session's Local\
-// namespace, owned by the main thread of the instance that runs (the system lets go of it when
+// One instance per user and data folder on Windows: a named mutex in the session's namespace
+// ("Local\\..."), owned by the main thread of the instance that runs (the system lets go of it when
 // that process ends, however it ends: a later launch then gets it as abandoned), and a
 // message-only window of that instance, named after the data folder, that a later launch asks to
 // bring the main window to the front. The later launch first allows the instance to take the
