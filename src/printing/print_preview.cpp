@@ -32,12 +32,15 @@ std::string print_preview_file_name(std::string_view job_name, std::optional<std
     sanitised.push_back(d.valid && is_ascii_alphanumeric(d.code_point) ? static_cast<char>(d.code_point) : '-');
     rest.remove_prefix(d.length);
   }
-  const std::string tail = "-" + std::to_string(width_mm.value_or(default_width_mm)) + std::string(suffix);
+  std::string tail = "-";
+  tail += std::to_string(width_mm.value_or(default_width_mm));
+  tail += suffix;
   // The name is ASCII only: its characters are its bytes.
   const std::size_t room = std::max(max_length, min_name_length) - prefix.size() - tail.size();
   if (sanitised.size() > room) {
     sanitised.resize(room - 1 - digest_digits);
-    sanitised += "-" + sha256_hex(job_name).substr(0, digest_digits);
+    sanitised.push_back('-');
+    sanitised.append(sha256_hex(job_name), 0, digest_digits);
   }
   return std::string(prefix) + sanitised + tail;
 }
