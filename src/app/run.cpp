@@ -1,5 +1,6 @@
 #include "app/run.hpp"
 
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "logo/logo_command.hpp"
 #include "platform/platform.hpp"
 #include "platform/thread.hpp"
+#include "printing/print_preview.hpp"
 #include "printing/printer_settings_store.hpp"
 #include "shell/app_identity.hpp"
 #include "shell/app_context.hpp"
@@ -43,7 +45,9 @@ void run(std::string_view dev_server) {
   webview::Builder builder;
   builder.plugin(std::make_unique<webview::store::StorePlugin>())
       .plugin(std::make_unique<webview::opener::OpenerPlugin>())
-      .commands(dispatcher.commands());
+      .commands(dispatcher.commands())
+      // Preview files of jobs no one has printed for a day go.
+      .on_start([&platform] { printing::prune_print_previews(platform, std::chrono::system_clock::now()); });
 
   std::optional<webview::AppContext> context;
   auto built = platform::run_on_thread("app-context", context_stack_size, [&context] {

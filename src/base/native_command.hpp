@@ -15,6 +15,9 @@ struct NativeCommand {
   // lanes never wait for each other; the empty lane answers at once (a body that never blocks).
   std::string_view lane;
   std::function<Reply(const Json& args)> body;
+  // A running body of this row is not stopped when its page goes (a print may already be with the
+  // spooler); its calls still waiting are dropped all the same.
+  bool finishes_without_page = false;
 };
 
 // The row of `name`, or nothing when the name is none of the table's.

@@ -71,18 +71,20 @@ std::vector<NativeCommand> command_table(CommandServices services) {
   const auto shared = std::make_shared<const CommandServices>(std::move(services));
   // A body is told its row's name, for its rejections.
   using Body = Reply (*)(const CommandServices&, std::string_view command, const Json& args);
-  const auto row = [&shared](std::string_view name, std::string_view lane, Body body) {
+  const auto row = [&shared](std::string_view name, std::string_view lane, Body body, bool finishes = false) {
     return NativeCommand{.name = name,
                          .lane = lane,
-                         .body = [shared, name, body](const Json& args) { return body(*shared, name, args); }};
+                         .body = [shared, name, body](const Json& args) { return body(*shared, name, args); },
+                         .finishes_without_page = finishes};
   };
   return {row("lv_app_info", "", app_info_body),
           row("lv_list_printers", "printers", list_printers_body),
-          row("lv_print_html", "printers", print_html_body),
+          // A print already begun finishes without its page: the spooler may have it.
+          row("lv_print_html", "printers", print_html_body, true),
           // The printer settings are files, and a print reads them: the printers' worker keeps
-          // their order.
+          // their order. A settings write begun is finished too.
           row("lv_get_printer_settings", "printers", get_printer_settings_body),
-          row("lv_set_printer_settings", "printers", set_printer_settings_body),
+          row("lv_set_printer_settings", "printers", set_printer_settings_body, true),
           row("lv_preview_receipt", "printers", preview_receipt_body),
           row("lv_rasterize_receipt_logo", "logo", rasterize_logo_body)};
 }

@@ -10,6 +10,7 @@
 #include <source_location>
 #include <string>
 
+#include "base/cancellation.hpp"
 #include "base/text.hpp"
 #include "logo/ca_bundle.hpp"
 #include "logo/http_address.hpp"
@@ -119,6 +120,10 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* con
   return line.size();
 }
 
+int on_progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
+  return cancellation::requested() ? 1 : 0;
+}
+
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* context) noexcept {
   auto& exchange = *static_cast<Exchange*>(context);
   const std::size_t length = size * count;
@@ -219,6 +224,9 @@ bool set_up(CURL* curl, Exchange& exchange) {
   check(curl_easy_setopt(curl, CURLOPT_HEADERDATA, &exchange));
   check(curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body));
   check(curl_easy_setopt(curl, CURLOPT_WRITEDATA, &exchange));
+  // A call given up (its page gone, the app closing) aborts the transfer.
+  check(curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress));
+  check(curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L));
   return ok;
 }
 
@@ -232,6 +240,10 @@ bool aim(CURL* curl, const HttpAddress& address, const ProxySettings& proxy) {
   check(curl_easy_setopt(curl, CURLOPT_NOPROXY, proxy.no_proxy.c_str()));
   return ok;
 }
+
+// How often a waiting transfer looks whether its call was given up (libcurl asks the progress
+// callback after each wait).
+constexpr long progress_check_ms = 100;
 
 // Runs one request to its end or until the limit of its current phase passes (the head's
 // deadline, then the body's once a 2xx head is in).
@@ -259,7 +271,7 @@ CURLcode perform(CURLM* multi, CURL* curl, Exchange& exchange) {
       result = CURLE_OPERATION_TIMEDOUT;
       break;
     }
-    curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::min(milliseconds_until(deadline), 1000L)), nullptr);
+    curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::min(milliseconds_until(deadline), progress_check_ms)), nullptr);
   }
   curl_multi_remove_handle(multi, curl);
   return result;
@@ -297,6 +309,8 @@ std::expected<FetchedResponse, FetchFailure> fetch_response(std::string_view url
     exchange.location.clear();
     exchange.status = 0;
     const CURLcode result = perform(multi.get(), curl.get(), exchange);
+    // Given up: neither a server fault nor an answer, so a kept logo is left as it is.
+    if (result == CURLE_ABORTED_BY_CALLBACK) return failed(cancelled_text);
 
     if (exchange.in_body) {
       if (result != CURLE_OK || exchange.body_failed)

@@ -11,12 +11,6 @@ namespace lv::printing {
 
 namespace {
 
-constexpr std::uint16_t default_width_mm = 80;
-
-bool is_ascii_alphanumeric(char32_t c) {
-  return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9');
-}
-
 PrintHtmlResponse failure(std::string message) {
   return {.ok = false,
           .error_message = std::move(message),
@@ -44,10 +38,9 @@ PrintHtmlResponse from_launch(const Result<std::uint32_t>& outcome, std::string_
 }
 
 Result<std::filesystem::path> write_print_preview(const PrintHtmlRequest& request, platform::Platform& platform) {
-  auto dir = platform.temp_dir();
-  if (!dir) return std::unexpected(std::move(dir.error()));
-  std::filesystem::path file = *dir / print_preview_file_name(request.job_name, request.width_mm);
-  if (auto written = platform.write_file(file, request.html); !written) return std::unexpected(std::move(written.error()));
+  auto file = print_preview_path(platform, request.job_name, request.width_mm);
+  if (!file) return std::unexpected(std::move(file.error()));
+  if (auto written = platform.write_file(*file, request.html); !written) return std::unexpected(std::move(written.error()));
   return file;
 }
 
@@ -65,16 +58,6 @@ PrintHtmlResponse print_receipt(const PrintHtmlRequest& request, platform::Platf
 }
 
 }  // namespace
-
-std::string print_preview_file_name(std::string_view job_name, std::optional<std::uint16_t> width_mm) {
-  std::string name = "lumenvale-print-";
-  while (!job_name.empty()) {
-    const text::Decoded d = text::decode_one(job_name);
-    name.push_back(d.valid && is_ascii_alphanumeric(d.code_point) ? static_cast<char>(d.code_point) : '-');
-    job_name.remove_prefix(d.length);
-  }
-  return name + "-" + std::to_string(width_mm.value_or(default_width_mm)) + "mm.html";
-}
 
 std::string exit_status_text(std::uint32_t code) {
   if ((code & 0x8000'0000U) == 0) return "exit code: " + std::to_string(code);

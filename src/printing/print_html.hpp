@@ -5,14 +5,11 @@
 #include <string_view>
 
 #include "platform/platform.hpp"
+#include "printing/print_preview.hpp"
 #include "printing/print_request.hpp"
 #include "printing/printer_settings_store.hpp"
 
 namespace lv::printing {
-
-// "lumenvale-print-" + the job name with every character other than an ASCII letter or digit
-// replaced by one "-" + "-" + the width (80 when absent) + "mm.html".
-std::string print_preview_file_name(std::string_view job_name, std::optional<std::uint16_t> width_mm);
 
 // "exit code: " + the code in decimal, or in "0x" lower-case hexadecimal when bit 31 is set (the
 // form in which Windows reports crashes such as 0xc0000005).

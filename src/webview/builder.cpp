@@ -1,14 +1,26 @@
 #include "webview/builder.hpp"
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <iostream>
 
+#include "base/text.hpp"
 #include "platform/files.hpp"
 #include "webview/browser_recovery.hpp"
 #include "webview/command_workers.hpp"
 #include "webview/builtin/builtin_plugins.hpp"
 #include "webview/engine.hpp"
+#include "webview/single_instance.hpp"
 
 namespace lv::webview {
+
+namespace {
+
+// How long a closing app waits for its running commands to stop.
+constexpr std::chrono::milliseconds close_wait{1500};
+
+}  // namespace
 
 Builder& Builder::plugin(std::unique_ptr<Plugin> plugin) {
   plugins_.push_back(std::move(plugin));
@@ -20,11 +32,27 @@ Builder& Builder::commands(std::span<const NativeCommand> table) {
   return *this;
 }
 
+Builder& Builder::on_start(std::function<void()> task) {
+  on_start_ = std::move(task);
+  return *this;
+}
+
 Error Builder::run(AppContext config) && {
   auto user_data = platform::user_data_dir();
   if (!user_data) return std::move(user_data.error());
   const PluginContext context{.data_dir = *user_data / config.identity.identifier,
                               .app_name = config.identity.product_name};
+
+  // Before any plugin reads a store: a later launch hands over to the instance that runs and ends.
+  auto claim = claim_instance(context.data_dir, config.identity.product_name);
+  if (!claim) return std::move(claim.error());
+  if (*claim == nullptr) {
+    std::cerr << text::ascii_lower(config.identity.product_name) << ": already running; its window was brought to the front"
+              << std::endl;
+    std::exit(0);
+  }
+  InstanceClaim& instance = **claim;
+  if (on_start_) on_start_();
 
   for (const auto& plugin : plugins_) {
     if (auto ready = plugin->initialize(context); !ready)
@@ -41,8 +69,10 @@ Error Builder::run(AppContext config) && {
   // The native command bodies run on their lanes' workers for as long as the app runs; plugin
   // operations stay on the main thread.
   CommandWorkers workers(post_to_main_thread);
-  const CommandRunner runner = [&workers](std::string_view lane, std::function<Reply()> body, ReplyFn done) {
-    workers.submit(lane, std::move(body), std::move(done));
+  const CommandRunner runner = [&workers](const NativeCommand& row, const Caller& caller, std::function<Reply()> body,
+                                          ReplyFn done) {
+    workers.submit(row.lane, std::move(body), std::move(done),
+                   {.document = caller.document, .finishes_without_page = row.finishes_without_page});
   };
 
   const PageOrigins origins{.app = app_origin(config.identity), .dev_server = config.dev_server};
@@ -60,13 +90,29 @@ Error Builder::run(AppContext config) && {
       },
       .emit_event = [&builtins](const std::string& event, const Json& payload) {
         if (builtins.events != nullptr) builtins.events->emit(event, payload);
-      }};
+      },
+      .page_gone = [&](std::uint64_t document) {
+        workers.page_gone(document);
+        for (const auto& plugin : plugins_) plugin->on_page_gone();
+        for (const auto& plugin : builtins.plugins) plugin->on_page_gone();
+      },
+      .instance = instance};
   auto ran = run_engine(run);
   if (!ran) return std::move(ran.error());
-  workers.stop();
+  // A launch from now on waits for this process to end (the claim is held to the last) and then
+  // starts afresh: there is no window left to hand over to.
+  instance.stop_answering();
 
+  // Closing means gone: the stores are written first, then every call still pending is given up
+  // (downloads aborted, child processes ended) and the process ends within the bound, whatever
+  // still runs. A job the spooler already has stays with it.
   for (const auto& plugin : plugins_) plugin->on_exit();
-  std::exit(*ran == EngineEnd::closed ? 0 : browser_lost_exit_code);
+  const int code = *ran == EngineEnd::closed ? 0 : browser_lost_exit_code;
+  if (workers.stop(std::chrono::steady_clock::now() + close_wait)) std::exit(code);
+  // A body still stuck (a print service that never answers) is abandoned with its thread; the
+  // usual exit would tear down what that thread still uses.
+  std::fflush(nullptr);
+  std::_Exit(code);
 }
 
 std::string start_address(const EngineRun& run) {

@@ -17,16 +17,21 @@ class Builder {
   Builder& plugin(std::unique_ptr<Plugin> plugin);
   // The native commands; each row's body runs on its lane's worker.
   Builder& commands(std::span<const NativeCommand> table);
+  // Work of the application's own at start, once this process is the one instance (a launch that
+  // hands over does none of it), before the plugins are initialised.
+  Builder& on_start(std::function<void()> task);
 
   // Initialises the plugins in order, opens the window and runs the event loop. When the window
-  // is closed the plugins are told and the process ends with exit code 0; when the engine gave up
-  // on a browser that kept dying they are told too and it ends with browser_lost_exit_code. So
-  // this returns only the error that kept the application from running.
+  // is closed the plugins are told (the stores are written), the pending calls are given up and
+  // the process ends with exit code 0 within about two seconds; when the engine gave up on a
+  // browser that kept dying the same happens with browser_lost_exit_code. So this returns only the
+  // error that kept the application from running.
   Error run(AppContext config) &&;
 
  private:
   std::vector<std::unique_ptr<Plugin>> plugins_;
   std::vector<NativeCommand> commands_;
+  std::function<void()> on_start_;
 };
 
 }  // namespace lv::webview

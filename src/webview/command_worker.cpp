@@ -4,6 +4,9 @@
 #include <deque>
 #include <mutex>
 #include <utility>
+#include <vector>
+
+#include "base/cancellation.hpp"
 
 namespace lv::webview {
 
@@ -11,28 +14,48 @@ struct CommandWorker::Shared {
   struct Job {
     Body body;
     Deliver deliver;
+    Owner owner;
   };
 
   PostToMain post;
   std::mutex mutex;
   std::condition_variable wake;
+  std::condition_variable ended;
   std::deque<Job> waiting;
   std::deque<std::pair<Deliver, Reply>> finished;
+  // The running body's owner and flag, while one runs.
+  std::shared_ptr<CancelFlag> running_flag;
+  Owner running_owner;
   bool stopping = false;
+  bool done = false;
 
   void work(const std::shared_ptr<Shared>& self) {
+    run(self);
+    const std::lock_guard lock(mutex);
+    done = true;
+    ended.notify_all();
+  }
+
+  void run(const std::shared_ptr<Shared>& self) {
     for (;;) {
       Job job;
+      const auto flag = std::make_shared<CancelFlag>();
       {
         std::unique_lock lock(mutex);
         wake.wait(lock, [this] { return stopping || !waiting.empty(); });
         if (stopping) return;
         job = std::move(waiting.front());
         waiting.pop_front();
+        running_flag = flag;
+        running_owner = job.owner;
       }
-      Reply reply = job.body();
+      Reply reply = [&] {
+        const cancellation::Scope scope(flag.get());
+        return job.body();
+      }();
       {
         const std::lock_guard lock(mutex);
+        running_flag.reset();
         if (stopping) return;
         finished.emplace_back(std::move(job.deliver), std::move(reply));
       }
@@ -63,13 +86,30 @@ CommandWorker::CommandWorker(PostToMain post) : shared_(std::make_shared<Shared>
 
 CommandWorker::~CommandWorker() { stop(); }
 
-void CommandWorker::submit(Body body, Deliver deliver) {
+void CommandWorker::submit(Body body, Deliver deliver, Owner owner) {
   {
     const std::lock_guard lock(shared_->mutex);
     if (shared_->stopping) return;
-    shared_->waiting.push_back({std::move(body), std::move(deliver)});
+    shared_->waiting.push_back({std::move(body), std::move(deliver), owner});
   }
   shared_->wake.notify_one();
+}
+
+void CommandWorker::page_gone(std::uint64_t document) {
+  std::vector<Deliver> dropped;
+  {
+    const std::lock_guard lock(shared_->mutex);
+    std::erase_if(shared_->waiting, [&](Shared::Job& job) {
+      if (job.owner.document != document) return false;
+      dropped.push_back(std::move(job.deliver));
+      return true;
+    });
+    if (shared_->running_flag && shared_->running_owner.document == document &&
+        !shared_->running_owner.finishes_without_page)
+      shared_->running_flag->cancel();
+  }
+  // Answered outside the lock: a deliverer may submit again.
+  for (Deliver& deliver : dropped) deliver(Reply(std::unexpect, cancelled_text));
 }
 
 void CommandWorker::request_stop() {
@@ -78,8 +118,24 @@ void CommandWorker::request_stop() {
     shared_->stopping = true;
     shared_->waiting.clear();
     shared_->finished.clear();
+    if (shared_->running_flag) shared_->running_flag->cancel();
   }
   shared_->wake.notify_one();
+}
+
+bool CommandWorker::wait_stopped(std::chrono::steady_clock::time_point deadline) {
+  bool ended = false;
+  {
+    std::unique_lock lock(shared_->mutex);
+    ended = shared_->ended.wait_until(lock, deadline, [this] { return shared_->done; });
+  }
+  if (thread_.joinable()) {
+    if (ended)
+      thread_.join();
+    else
+      thread_.detach();  // it holds the shared part, so it stays safe to finish on its own
+  }
+  return ended;
 }
 
 void CommandWorker::stop() {

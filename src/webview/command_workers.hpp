@@ -18,10 +18,15 @@ class CommandWorkers {
 
   // Called on the main thread; `deliver` is called there with the body's reply. A lane's worker
   // starts with its first call.
-  void submit(std::string_view lane, CommandWorker::Body body, CommandWorker::Deliver deliver);
+  void submit(std::string_view lane, CommandWorker::Body body, CommandWorker::Deliver deliver,
+              CommandWorker::Owner owner = {});
 
-  // Stops every worker (see CommandWorker::stop); nothing is delivered after.
-  void stop();
+  // The document has gone: on every lane (see CommandWorker::page_gone).
+  void page_gone(std::uint64_t document);
+
+  // Stops every worker (see CommandWorker::stop), waiting for running bodies until `deadline`;
+  // nothing is delivered after. False when a body was still running then and was abandoned.
+  bool stop(std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
 
  private:
   CommandWorker::PostToMain post_;

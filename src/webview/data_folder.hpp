@@ -6,6 +6,9 @@
 
 namespace lv::webview {
 
+// The lock file that one running instance holds (single_instance.hpp).
+inline constexpr std::string_view instance_lock_entry = "instance.lock";
+
 // The store plugin's folder.
 inline constexpr std::string_view stores_entry = "stores";
 

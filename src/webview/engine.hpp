@@ -1,10 +1,12 @@
 #pragma once
 // The one thing an engine (a platform's web view) must provide to the builder.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "webview/app_config.hpp"
+#include "webview/single_instance.hpp"
 #include "webview/window_queries.hpp"
 #include "webview/router.hpp"
 
@@ -19,6 +21,12 @@ struct EngineRun {
   // Reports one of the framework's own events (see drop_events.hpp) to the page's listeners; usable
   // once make_router has run.
   std::function<void(const std::string& event, const Json& payload)> emit_event;
+  // The document the engine showed has gone (see DocumentTracker::committed): its calls and
+  // listeners go with it. Called on the main thread, after the next one is committed.
+  std::function<void(std::uint64_t document)> page_gone;
+  // This process's claim on the data folder: once the window is open, a later launch brings it to
+  // the front through it.
+  InstanceClaim& instance;
 };
 
 // Where the window's first page is loaded from: the development server when the build names one,

@@ -1,5 +1,6 @@
 #pragma once
 // Which plugin operations pages may call, and the check made before every call from a page.
+#include <cstdint>
 #include <set>
 #include <string>
 #include <string_view>
@@ -27,6 +28,8 @@ struct PageOrigins {
 struct Caller {
   std::string window_label;
   std::string origin;
+  // The document that made the call (0: none this window knows); its calls go with it.
+  std::uint64_t document = 0;
 };
 
 // '*' matches any run of characters, '?' any one character; everything else matches itself.

@@ -26,6 +26,8 @@ class Plugin {
   virtual Result<void> initialize(const PluginContext&) { return {}; }
   // Only called once the permission check passed.
   virtual Reply call(std::string_view operation, const Json& args) = 0;
+  // The window's page has gone (reload, navigation): what it set up with the plugin goes with it.
+  virtual void on_page_gone() {}
   // The application is about to end.
   virtual void on_exit() {}
 };

@@ -50,7 +50,7 @@ void Router::route(std::string_view command, const Json& args, const Caller& cal
   }
   auto body = [body = row->body, args] { return body(args); };
   if (runner_)
-    runner_(row->lane, std::move(body), done);
+    runner_(*row, caller, std::move(body), done);
   else
     done(body());
 }

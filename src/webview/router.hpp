@@ -14,9 +14,10 @@ namespace lv::webview {
 
 using ReplyFn = std::function<void(Reply)>;
 
-// Runs a command's body on the worker of its lane and hands the reply to `done` (see
-// CommandWorkers); without a runner, the body runs in place.
-using CommandRunner = std::function<void(std::string_view lane, std::function<Reply()> body, ReplyFn done)>;
+// Runs a command's body on the worker of the row's lane, on behalf of the caller's document, and
+// hands the reply to `done` (see CommandWorkers); without a runner, the body runs in place.
+using CommandRunner =
+    std::function<void(const NativeCommand& row, const Caller& caller, std::function<Reply()> body, ReplyFn done)>;
 
 class Router {
  public:

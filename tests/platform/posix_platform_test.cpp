@@ -1,6 +1,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
+#include "base/cancellation.hpp"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -12,6 +17,28 @@ namespace lv::platform {
 namespace {
 
 Platform& sys() { return system_platform(); }
+
+// A call given up ends its child at once, whether its output is read or not, and says why; no
+// process is left behind.
+TEST(PosixPlatform, GivenUpCallEndsItsChild) {
+  for (const bool capture : {true, false}) {
+    CancelFlag flag;
+    std::thread giver([&flag] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      flag.cancel();
+    });
+    const auto before = std::chrono::steady_clock::now();
+    Result<platform::ProcessOutcome> r;
+    {
+      const cancellation::Scope scope(&flag);
+      r = sys().run_process({.program = "sleep", .args = {"30"}, .capture_output = capture});
+    }
+    giver.join();
+    ASSERT_FALSE(r) << "capture " << capture;
+    EXPECT_EQ(r.error().text, cancelled_text);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10)) << "capture " << capture;
+  }
+}
 
 TEST(ProcessRunner, ReportsTheExitCodeAndCapturesBothStreams) {
   auto r = sys().run_process({.program = "sh", .args = {"-c", "printf out; printf err >&2; exit 7"}, .capture_output = true});

@@ -117,11 +117,21 @@ TEST_F(ShellRoutes, NulInThePrinterNameLaunchesNothing) {
   EXPECT_FALSE(recorded("lp"));
 }
 
-TEST_F(ShellRoutes, JobNameTooLongForAFileNameFailsWithTheSystemsText) {
+// A job name too long for a file name once failed every print ("File name too long"): the preview
+// file's name is shortened, and the job prints.
+TEST_F(ShellRoutes, JobNameTooLongForAFileNamePrintsUnderAShortenedName) {
   install("lp", 0);
-  EXPECT_EQ(print("Office", std::string(300, 'j')).error_message,
-            "Could not create print preview: File name too long (os error 36)");
-  EXPECT_FALSE(recorded("lp"));
+  const std::string job(300, 'j');
+  const auto reply = print("Office", job);
+  EXPECT_TRUE(reply.ok) << reply.error_message.value_or("");
+  const auto args = recorded("lp");
+  ASSERT_TRUE(args);
+  ASSERT_EQ(args->size(), 4U);
+  const std::filesystem::path file = (*args)[3];
+  EXPECT_EQ(file.filename(), print_preview_file_name(job, 58));
+  EXPECT_EQ(file.filename().native().size(), 255U);
+  EXPECT_TRUE(std::filesystem::is_regular_file(file));
+  std::filesystem::remove(file);
 }
 
 class HostilePrinterName : public ShellRoutes, public ::testing::WithParamInterface<testing::TextCase> {};

@@ -53,6 +53,19 @@ TEST(PathPlugin, LexicalOperations) {
   EXPECT_FALSE(plugin->call("basename", Json::object()));
 }
 
+// A page that goes takes its listeners along: the next page's emit reaches only its own.
+TEST(EventPlugin, ListenersGoWithTheirPage) {
+  std::vector<std::string> scripts;
+  auto plugin = event_plugin("main", "lumenvale", [&](const std::string& script) { scripts.push_back(script); });
+  ASSERT_TRUE(plugin->call("listen", {{"event", "cart"}}));
+  ASSERT_TRUE(plugin->call("listen", {{"event", "cart"}}));
+  plugin->on_page_gone();
+  const Json next = *plugin->call("listen", {{"event", "cart"}});
+  ASSERT_TRUE(plugin->call("emit", {{"event", "cart"}}));
+  ASSERT_EQ(scripts.size(), 1u);
+  EXPECT_NE(scripts[0].find("\"id\":" + next.dump()), std::string::npos);
+}
+
 TEST(EventPlugin, EmitReachesEveryListenerOfThatEventOnly) {
   std::vector<std::string> scripts;
   auto plugin = event_plugin("main", "lumenvale", [&](const std::string& script) { scripts.push_back(script); });

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/cancellation.hpp"
 #include "webview/router.hpp"
 
 namespace lv::webview {
@@ -204,7 +205,7 @@ TEST(CommandWorker, RouterSendsCommandsThroughTheWorkerAndPluginOperationsInPlac
   const Router router(
       PermissionTable{.window_pattern = "main", .operations = {"slow", "quick", "plugin:now|x"}},
       PageOrigins{.app = "lumenvale://localhost", .dev_server = {}}, commands, {&plugin},
-      [&worker](std::string_view, std::function<Reply()> body, ReplyFn done) {
+      [&worker](const NativeCommand&, const Caller&, std::function<Reply()> body, ReplyFn done) {
         worker.submit(std::move(body), std::move(done));
       });
 
@@ -325,6 +326,98 @@ TEST(CommandWorkers, StopEndsEveryLaneAndLaterCallsAreDropped) {
   }
   loop.run_pending();
   EXPECT_TRUE(delivered.empty());
+}
+
+// A page that goes takes its calls with it: its waiting call is answered at once with the
+// rejection, its running download-like body sees the request to stop, a body that finishes without
+// its page (a print) is not asked, and another page's calls run untouched. Every call is answered.
+TEST(CommandWorker, PageGoneDropsItsWaitingCallsAndStopsItsRunningOne) {
+  struct Case {
+    const char* name;
+    bool finishes_without_page;
+    std::uint64_t gone;  // the document that goes; the running call is document 1's
+    bool running_stopped;
+  };
+  const Case cases[] = {{"download of the gone page", false, 1, true},
+                        {"print of the gone page", true, 1, false},
+                        {"another page goes", false, 2, false}};
+  for (const Case& c : cases) {
+    MainLoop loop;
+    CommandWorker worker(loop.poster());
+    std::promise<void> started;
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    std::map<std::string, std::string> answers;
+    const auto answer = [&answers](std::string name) {
+      return [&answers, name](Reply reply) { answers[name] = reply ? reply->dump() : reply.error(); };
+    };
+    worker.submit(
+        [&started, released]() -> Reply {
+          started.set_value();
+          // Waits like a transfer: until released or given up.
+          while (released.wait_for(1ms) != std::future_status::ready)
+            if (cancellation::requested()) return Reply(std::unexpect, "stopped");
+          return Reply(Json("finished"));
+        },
+        answer("running"), {.document = 1, .finishes_without_page = c.finishes_without_page});
+    worker.submit([] { return Reply(Json("page 1 waiting")); }, answer("waiting 1"), {.document = 1});
+    worker.submit([] { return Reply(Json("page 2")); }, answer("waiting 2"), {.document = 2});
+    started.get_future().wait();
+
+    worker.page_gone(c.gone);
+    if (c.gone == 1) {
+      EXPECT_EQ(answers["waiting 1"], cancelled_text) << c.name << ": answered before the worker moves on";
+    } else {
+      EXPECT_EQ(answers.count("waiting 1"), 0U) << c.name;
+    }
+    if (!c.running_stopped) release.set_value();
+    loop.run_until([&] { return answers.size() == 3; });
+    EXPECT_EQ(answers["running"], c.running_stopped ? "stopped" : "\"finished\"") << c.name;
+    EXPECT_EQ(answers["waiting 2"], c.gone == 2 ? cancelled_text : "\"page 2\"") << c.name;
+    if (c.gone != 1) {
+      EXPECT_EQ(answers["waiting 1"], "\"page 1 waiting\"") << c.name;
+    }
+    if (c.running_stopped) release.set_value();
+  }
+}
+
+// Closing does not wait for ever: a body that never ends is abandoned at the deadline, and a body
+// that heeds the request to stop lets stop return at once.
+TEST(CommandWorkers, StopWaitsForRunningBodiesOnlyUntilTheDeadline) {
+  MainLoop loop;
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  std::promise<void> started_stuck;
+  std::promise<void> started_heeding;
+  {
+    CommandWorkers workers(loop.poster());
+    workers.submit("stuck", [&started_stuck, released]() -> Reply {
+      started_stuck.set_value();
+      released.wait();  // a print service that never answers
+      return Reply(Json(1));
+    }, [](Reply) {});
+    workers.submit("heeding", [&started_heeding]() -> Reply {
+      started_heeding.set_value();
+      while (!cancellation::requested()) std::this_thread::sleep_for(1ms);
+      return Reply(Json(2));
+    }, [](Reply) {});
+    started_stuck.get_future().wait();
+    started_heeding.get_future().wait();
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_FALSE(workers.stop(before + 200ms));
+    EXPECT_GE(std::chrono::steady_clock::now() - before, 200ms);
+  }
+  release.set_value();  // the abandoned body ends on its own thread, which holds what it needs
+
+  CommandWorkers workers(loop.poster());
+  std::promise<void> started;
+  workers.submit("heeding", [&started]() -> Reply {
+    started.set_value();
+    while (!cancellation::requested()) std::this_thread::sleep_for(1ms);
+    return Reply(Json(2));
+  }, [](Reply) {});
+  started.get_future().wait();
+  EXPECT_TRUE(workers.stop(std::chrono::steady_clock::now() + 10s));
 }
 
 }  // namespace

@@ -34,9 +34,9 @@ TEST(DocumentTracker, ReplyIsDroppedOnceAnotherDocumentIsCommitted) {
   // Another site, and a reload of the same page: the new document numbers its calls afresh.
   for (const Case& c : {Case{"another site", "https://elsewhere.example/"}, Case{"same page again", app_page}}) {
     DocumentTracker documents("main");
-    documents.committed(app_page);
+    EXPECT_EQ(documents.committed(app_page), 0U) << c.name << ": no document before the first";
     const DocumentTracker::Call call = documents.receive(app_page);
-    documents.committed(c.next);
+    EXPECT_EQ(documents.committed(c.next), call.caller.document) << c.name << ": the left one is named";
     EXPECT_FALSE(documents.may_deliver(call)) << c.name;
     EXPECT_TRUE(documents.may_deliver(documents.receive(c.next))) << c.name;
   }

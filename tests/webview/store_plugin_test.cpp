@@ -120,6 +120,24 @@ TEST_F(StoreTest, CorruptFileIsReportedAndLeftAlone) {
   }
 }
 
+// A store file over the bound (here a sparse file) is refused without being read, and left as it
+// is; a store grown past the bound is not written over the file that can still be read.
+TEST_F(StoreTest, FileOverTheSizeBoundIsRefusedAndAStoreOverItIsNotWritten) {
+  write(folder / "big.json", "{}");
+  fs::resize_file(folder / "big.json", max_store_bytes + 1);
+  const std::string error = rejected("load", {{"path", "big.json"}});
+  EXPECT_NE(error.find("larger than expected"), std::string::npos) << error;
+  EXPECT_EQ(fs::file_size(folder / "big.json"), max_store_bytes + 1);
+
+  ok("load", {{"path", "grown.json"}});
+  ok("set", {{"path", "grown.json"}, {"key", "k"}, {"value", "small"}});
+  ok("save", {{"path", "grown.json"}});
+  ok("set", {{"path", "grown.json"}, {"key", "k"}, {"value", std::string(max_store_bytes, 'x')}});
+  EXPECT_NE(rejected("save", {{"path", "grown.json"}}).find("larger than 64 MiB"), std::string::npos);
+  plugin.on_exit();
+  EXPECT_EQ(read(folder / "grown.json"), R"({"k":"small"})");
+}
+
 TEST_F(StoreTest, OperationsNeedALoadedStoreAndTheirArguments) {
   EXPECT_NE(rejected("get", {{"path", "never.json"}, {"key", "x"}}).find("not loaded"), std::string::npos);
   ok("load", {{"path", "s.json"}});

@@ -3,13 +3,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <utility>
 
+#include "base/cancellation.hpp"
 #include "base/text.hpp"
 #include "platform/posix/fd.hpp"
 
@@ -25,13 +28,17 @@ Result<std::array<Fd, 2>> make_pipe() {
   return std::array<Fd, 2>{Fd(fds[0]), Fd(fds[1])};
 }
 
+// How often a waiting call looks whether it was given up.
+constexpr int cancel_check_ms = 50;
+
 // Reads both pipes until both are closed, so a child that fills one while we wait on the
-// other cannot deadlock.
+// other cannot deadlock. A call given up ends the reading.
 Result<void> drain(Fd& out_fd, Fd& err_fd, std::string& out, std::string& err) {
   std::array<char, 65536> buf{};
   while (out_fd.get() >= 0 || err_fd.get() >= 0) {
+    if (cancellation::requested()) return fail(cancelled_text);
     std::array<pollfd, 2> p{{{out_fd.get(), POLLIN, 0}, {err_fd.get(), POLLIN, 0}}};
-    if (::poll(p.data(), p.size(), -1) < 0) {
+    if (::poll(p.data(), p.size(), cancel_check_ms) < 0) {
       if (errno == EINTR) continue;
       return fail(os_error_text(errno));
     }
@@ -52,10 +59,20 @@ Result<void> drain(Fd& out_fd, Fd& err_fd, std::string& out, std::string& err) {
   return {};
 }
 
+// Waits for the child's end; a call given up ends the child first, so no process outlives it.
 Result<std::uint32_t> wait_for(pid_t pid) {
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return fail(os_error_text(errno));
+  for (int pause_ms = 1;;) {
+    // The child is not reaped before waitpid says so, so its number is still its own.
+    const bool given_up = cancellation::requested();
+    if (given_up) ::kill(pid, SIGKILL);
+    const pid_t ended = ::waitpid(pid, &status, given_up ? 0 : WNOHANG);
+    if (ended == pid) break;
+    if (ended < 0 && errno != EINTR) return fail(os_error_text(errno));
+    if (ended == 0) {
+      ::poll(nullptr, 0, pause_ms);
+      pause_ms = std::min(pause_ms * 2, cancel_check_ms);
+    }
   }
   if (WIFEXITED(status)) return static_cast<std::uint32_t>(WEXITSTATUS(status));
   // A process ended by a signal reports 128 + the signal number, as shells do.
@@ -126,6 +143,7 @@ Result<ProcessOutcome> run_process(const ProcessRequest& request) {
   auto code = wait_for(pid);
   if (!code) return std::unexpected(code.error());
   if (!drained) return std::unexpected(drained.error());
+  if (cancellation::requested()) return fail(cancelled_text);
   outcome.exit_code = *code;
   return outcome;
 }

@@ -47,6 +47,9 @@ class PageEvents final : public EventPlugin {
 )JS";
   }
 
+  // The listeners were the left page's: nobody would receive their events any more.
+  void on_page_gone() override { listeners_.clear(); }
+
   Reply call(std::string_view operation, const Json& args) override {
     const auto event = args.find("event");
     const std::string* const event_name = event == args.end() ? nullptr : event->get_ptr<const std::string*>();

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <memory>
 
+#include "base/cancellation.hpp"
 #include "base/text.hpp"
 #include "webview/asset_response.hpp"
 #include "webview/browser_recovery.hpp"
@@ -147,7 +148,12 @@ gboolean GtkEngine::on_message(WebKitUserContentManager*, JSCValue* value, WebKi
   auto pending = std::make_shared<MessageReply>(webkit_script_message_reply_ref(reply));
   auto js = std::make_shared<Object<JSCContext>>(gtk::share(jsc_value_get_context(value)));
   router_->route(request->command, request->args, call.caller, [this, call, pending, js](const Reply& answer) {
-    if (!documents_.may_deliver(call)) return;
+    // A reply WebKit holds is always completed: one left unanswered keeps its page's promise, and
+    // with it the left page, alive in the web process. The left page never sees this answer.
+    if (!documents_.may_deliver(call)) {
+      webkit_script_message_reply_return_error_message(pending->get(), cancelled_text);
+      return;
+    }
     const std::string encoded = encode_reply(answer);
     const Object<JSCValue> out = adopt(jsc_value_new_string(js->get(), encoded.c_str()));
     webkit_script_message_reply_return_value(pending->get(), out.get());
@@ -160,12 +166,13 @@ void GtkEngine::on_load_changed(WebKitWebView* view, WebKitLoadEvent event) {
   // send calls; the new document exists once its load is committed.
   if (event != WEBKIT_LOAD_COMMITTED) return;
   const char* uri = webkit_web_view_get_uri(view);
-  documents_.committed(uri != nullptr ? uri : "");
+  if (const std::uint64_t left = documents_.committed(uri != nullptr ? uri : ""); left != 0) run_.page_gone(left);
 }
 
 void GtkEngine::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason) {
-  // The document is gone with its process: no reply of its calls reaches its successor.
-  documents_.lost();
+  // The document is gone with its process: no reply of its calls reaches its successor, and its
+  // calls and listeners go with it.
+  if (const std::uint64_t left = documents_.lost(); left != 0) run_.page_gone(left);
   const std::string_view cause = termination_cause(reason);
   const std::string& product = run_.config.identity.product_name;
   if (!recoveries_.allow(RecoveryBound::Clock::now())) {
@@ -260,6 +267,7 @@ Result<void> GtkEngine::open() {
 
   load_start_page();
   window_.show();
+  run_.instance.answer([this] { return window_.present(); });
   return {};
 }
 

@@ -81,6 +81,13 @@ void MainWindow::show() {
   gtk_window_present(GTK_WINDOW(window_));
 }
 
+bool MainWindow::present() {
+  if (window_ == nullptr) return false;
+  gtk_window_deiconify(GTK_WINDOW(window_));
+  gtk_window_present_with_time(GTK_WINDOW(window_), GDK_CURRENT_TIME);
+  return true;
+}
+
 void MainWindow::close() {
   if (window_ != nullptr) gtk_widget_destroy(window_);
 }

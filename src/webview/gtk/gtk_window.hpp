@@ -18,6 +18,9 @@ class MainWindow final : public WindowQueries {
   // Creates the window around `content` (the web view); closing it ends the loop.
   void open(GtkWidget* content, const WindowIcon& icon);
   void show();
+  // Brings the window to the front with the keyboard, restored if it was minimised; false when
+  // there is no window any more.
+  bool present();
   void close();
   // Gives the keyboard to the content if the window has it now.
   void focus_content();

@@ -194,6 +194,7 @@ HRESULT WebView2Engine::on_environment(HRESULT result, ICoreWebView2Environment*
       stop(std::move(opened.error()));
       return S_OK;
     }
+    run_.instance.answer([this] { return window_.present(); });
   }
   auto done = Handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT, ICoreWebView2Controller*>::make(
       IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
@@ -339,7 +340,7 @@ HRESULT WebView2Engine::on_resource(ICoreWebView2WebResourceRequestedEventArgs* 
 HRESULT WebView2Engine::on_content_loading() {
   CoTaskMemText source;
   if (FAILED(view_->get_Source(source.put()))) return S_OK;
-  documents_.committed(to_utf8_lossy(source.view()));
+  if (const std::uint64_t left = documents_.committed(to_utf8_lossy(source.view())); left != 0) run_.page_gone(left);
   restarting_ = false;
   return S_OK;
 }
@@ -367,17 +368,20 @@ HRESULT WebView2Engine::on_process_failed(ICoreWebView2ProcessFailedEventArgs* a
       return S_OK;
   }
   // The page is gone with its process: no reply to its calls reaches the page shown after it.
-  documents_.lost();
-  // The remedy closes or reloads the view whose event this is, or shows a modal message: not from
-  // inside the runtime's own call.
-  post_to_main_thread([this, cause, remedy] { failed(cause, remedy); });
+  const std::uint64_t left = documents_.lost();
+  // The remedy closes or reloads the view whose event this is, or shows a modal message, and the
+  // page's calls go with it: not from inside the runtime's own call.
+  post_to_main_thread([this, cause, remedy, left] {
+    if (left != 0) run_.page_gone(left);
+    failed(cause, remedy);
+  });
   return S_OK;
 }
 
 void WebView2Engine::failed(std::string_view cause, Remedy remedy) {
   // A page failing in a view that is already being replaced needs nothing more.
   if (remedy == Remedy::reload && !view_) return;
-  documents_.lost();
+  if (const std::uint64_t left = documents_.lost(); left != 0) run_.page_gone(left);
   const std::string& product = run_.config.identity.product_name;
   if (!recoveries_.allow(RecoveryBound::Clock::now())) {
     give_up(cause);

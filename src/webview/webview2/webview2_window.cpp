@@ -48,6 +48,13 @@ void MainWindow::close() {
   if (window_ != nullptr) ::DestroyWindow(window_);
 }
 
+bool MainWindow::present() {
+  if (window_ == nullptr) return false;
+  if (::IsIconic(window_) != 0) ::ShowWindow(window_, SW_RESTORE);
+  ::SetForegroundWindow(window_);
+  return true;
+}
+
 SIZE MainWindow::outer_for(LogicalSize logical, UINT dpi) const {
   RECT rect{0, 0, ::MulDiv(logical.width, static_cast<int>(dpi), logical_dpi),
             ::MulDiv(logical.height, static_cast<int>(dpi), logical_dpi)};

@@ -35,6 +35,9 @@ class MainWindow : public WindowQueries {
   // Whether the window is the active one of its thread (it has the keyboard, or a child has it).
   bool active() const { return window_ != nullptr && ::GetActiveWindow() == window_; }
   void close();
+  // Brings the window to the front with the keyboard, restored if it was minimised; false when
+  // there is no window any more.
+  bool present();
 
   // WindowQueries
   std::string label() const override { return settings_.label; }

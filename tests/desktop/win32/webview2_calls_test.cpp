@@ -121,9 +121,12 @@ TEST(WebView2Calls, ACallOfADocumentLeftBehindGetsNoReply) {
       "user-close",
   });
   EXPECT_TRUE(ended_cleanly(run));
-  // Logo calls are answered in order: once the new document's call is answered, the old one's
-  // reply has come and gone.
-  EXPECT_EQ(server.requested(), (std::vector<std::string>{"/wait/1500/logo.png", "/missing.png"}));
+  // The old document's download goes with it (it may have reached the server first); the new
+  // document's call comes after it, and its answer is the only one.
+  const std::vector<std::string> requested = server.requested();
+  ASSERT_FALSE(requested.empty());
+  EXPECT_EQ(requested.back(), "/missing.png");
+  EXPECT_LE(requested.size(), 2U);
   const std::vector<Json> replies = run.replies();
   ASSERT_EQ(replies.size(), 1U) << Json(replies).dump();
   EXPECT_EQ(replies[0]["id"], 1);

@@ -67,7 +67,12 @@ TEST(WebView2Recovery, EachKindOfFailureGetsItsRemedyAndCallsOfTheLostPageAreNev
     });
     // Which includes: nothing called on a dead web view, one window, exit code 0.
     EXPECT_TRUE(ended_cleanly(run));
-    EXPECT_EQ(server.requested(), (std::vector<std::string>{"/wait/1500/logo.png", "/missing.png"}));
+    // The lost page's download goes with its page (it may have reached the server first); the next
+    // page's call comes after it.
+    const std::vector<std::string> requested = server.requested();
+    ASSERT_FALSE(requested.empty());
+    EXPECT_EQ(requested.back(), "/missing.png");
+    EXPECT_LE(requested.size(), 2U);
 
     const std::size_t browsers = c.new_browser ? 2 : 1;
     EXPECT_EQ(run.calls("CreateWebViewEnvironmentWithOptionsInternal").size(), browsers);

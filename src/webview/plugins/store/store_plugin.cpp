@@ -38,8 +38,9 @@ void move_earlier_stores(const PluginContext& context) {
   std::vector<fs::path> earlier;
   for (const fs::directory_entry& entry : fs::directory_iterator(data_dir, ec)) {
     const fs::path name = entry.path().filename();
-    // A link was never a store file of ours: it stays where it is.
-    if (name == moving.filename() || is_web_data(name) || entry.is_symlink(ec)) continue;
+    // A link was never a store file of ours, nor is the running instance's lock: they stay.
+    if (name == moving.filename() || name == instance_lock_entry || is_web_data(name) || entry.is_symlink(ec))
+      continue;
     earlier.push_back(name);
   }
   if (ec) return;
@@ -63,10 +64,11 @@ Result<void> StorePlugin::initialize(const PluginContext& context) {
 }
 
 // A missing file is the defaults; a file that is not one JSON object (nested no deeper than
-// anything a page can hand in) is an error, and the file is left as it is so nothing is lost.
+// anything a page can hand in), or larger than the bound, is an error, and the file is left as it
+// is so nothing is lost.
 Result<Json> StorePlugin::read_store(const Store& store) const {
   const std::string shown = platform::path_text(folder_ / store.file);
-  auto text = platform::read_file_below(folder_, store.file);
+  auto text = platform::read_file_below(folder_, store.file, max_store_bytes);
   if (!text) return fail("cannot read store file " + shown + ": " + text.error().text);
   if (!*text) return store.defaults;
   auto values = parse_json(**text);
@@ -77,6 +79,10 @@ Result<Json> StorePlugin::read_store(const Store& store) const {
 // Compact, so the file's size follows the values' own, whatever their depth.
 Result<void> StorePlugin::write_store(const Store& store) const {
   const std::string text = store.values.dump(-1, ' ', false, Json::error_handler_t::replace);
+  // Written, it could never be read again: the file keeps what it held.
+  if (text.size() > max_store_bytes)
+    return fail("store " + store.name + " is larger than " + std::to_string(max_store_bytes / (1024 * 1024)) +
+                " MiB: not written");
   if (auto written = platform::replace_file_below(folder_, store.file, text); !written)
     return fail("cannot write store file " + platform::path_text(folder_ / store.file) + ": " + written.error().text);
   return {};

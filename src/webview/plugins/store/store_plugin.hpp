@@ -11,6 +11,11 @@
 
 namespace lv::webview::store {
 
+// The largest store file that is read or written. A page keeps settings and small records in a
+// store; a file larger than this is not one of ours (a damaged disk, a file put in its place), and
+// reading it whole would hold up the app and take its memory.
+inline constexpr std::size_t max_store_bytes = 64 * 1024 * 1024;
+
 class StorePlugin final : public Plugin {
  public:
   std::string_view name() const override { return "store"; }

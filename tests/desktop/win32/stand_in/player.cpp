@@ -155,6 +155,19 @@ bool Player::play(const Step& step) {
     return false;
   } else if (step.verb == "activate") {
     activate();
+  } else if (step.verb == "minimize") {
+    const HWND parent = controller_->parent();
+    ::ShowWindow(parent, SW_MINIMIZE);
+    log_line({{"event", "Minimized"}, {"iconic", ::IsIconic(parent) != 0}});
+  } else if (step.verb == "wait-file") {
+    const std::wstring path = utf16(step.argument);
+    wait_until([path] { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; },
+               {{"awaited_file", step.argument}});
+    return awaited_();
+  } else if (step.verb == "report-window") {
+    const HWND parent = controller_->parent();
+    log_line({{"event", "WindowReport"}, {"iconic", ::IsIconic(parent) != 0},
+              {"foreground", ::GetForegroundWindow() == parent}});
   } else if (step.verb == "focus") {
     // As when a window of the app's that had the keyboard goes: the keyboard is nowhere, then the
     // app's window is given it.

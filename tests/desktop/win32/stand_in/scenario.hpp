@@ -18,6 +18,9 @@
 //   render-unresponsive        the page's render process stops responding
 //   activate                   the app's window loses activation, then is activated again
 //   focus                      the keyboard focus leaves, then is set to the app's window
+//   minimize                   the app's window is minimised
+//   wait-file <path>           until the file exists (20 s at most)
+//   report-window              logs whether the app's window is minimised and in the foreground
 #include <optional>
 #include <string>
 #include <vector>

@@ -1,0 +1,56 @@
+// One lumenvale.exe per user and data folder, with the WebView2 engine on the stand-in runtime: a
+// second launch brings the first window to the front, restored, and ends with 0 at once.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include "desktop/win32/stand_in_run.hpp"
+
+namespace lv::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The running instance answers once its window is open: its instance window exists then.
+bool instance_answers() { return ::FindWindowExW(HWND_MESSAGE, nullptr, L"LumenvaleInstance", nullptr) != nullptr; }
+
+TEST(WebView2Instance, ASecondLaunchBringsTheFirstWindowBackAndEndsWith0) {
+  const fs::path go_on = fs::temp_directory_path() / ("lv-instance-" + std::to_string(std::random_device()()));
+  StandInRun first;
+  std::thread running([&] {
+    first = run_with_stand_in({"minimize", "wait-file " + go_on.string(), "report-window", "user-close"});
+  });
+  for (int i = 0; i < 600 && !instance_answers(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const bool answering = instance_answers();
+
+  const auto launched = std::chrono::steady_clock::now();
+  const WatchedRun second = run_watched(LUMENVALE_PATH, L"", 30000);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - launched);
+  std::ofstream(go_on) << "go on";
+  running.join();
+  fs::remove(go_on);
+
+  ASSERT_TRUE(answering);
+  EXPECT_EQ(second.exit_code, 0U) << second.error_output;
+  EXPECT_FALSE(second.timed_out);
+  EXPECT_EQ(second.windows_seen, 0);
+  EXPECT_NE(second.error_output.find("already running"), std::string::npos) << second.error_output;
+  std::cerr << "the second launch ended after " << took.count() << " ms\n";
+
+  EXPECT_TRUE(ended_cleanly(first));
+  const std::vector<Json> minimized = first.events("Minimized");
+  ASSERT_EQ(minimized.size(), 1U);
+  EXPECT_EQ(minimized[0]["iconic"], true);
+  const std::vector<Json> report = first.events("WindowReport");
+  ASSERT_EQ(report.size(), 1U);
+  EXPECT_EQ(report[0]["iconic"], false) << report[0].dump();
+  EXPECT_EQ(report[0]["foreground"], true) << report[0].dump();
+}
+
+}  // namespace
+}  // namespace lv::testing
