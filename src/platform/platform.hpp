@@ -78,4 +78,8 @@ std::vector<std::string> command_line_arguments(int argc, char** argv);
 // translation of line ends.
 void use_binary_standard_streams();
 
+// For a console program's entry: a standard stream that the caller closed stays unusable (writes to
+// it fail) instead of being taken by the next file the program opens, which would receive the output.
+void hold_closed_standard_streams();
+
 }  // namespace lv::platform

@@ -35,12 +35,12 @@ constexpr bool sanitized = false;
 constexpr long peak_limit_kib = 600L * 1024;
 
 struct Measured {
-  std::string out;
+  std::string err;
   int exit_code = -1;
   long peak_kib = 0;
 };
 
-// Runs lvctl with its standard output in a pipe and reads the child's own resource usage. A
+// Runs lvctl with its standard error, where failures go, in a pipe and reads the child's own resource usage. A
 // spawned child's peak starts from this process's peak (the kernel keeps it across exec), which
 // makes the figure an upper bound; this test process stays far below the limit itself.
 Measured run_measured(std::vector<std::string> args) {
@@ -49,7 +49,7 @@ Measured run_measured(std::vector<std::string> args) {
   if (pipe(pipe_ends) != 0) return measured;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDERR_FILENO);
   posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
   std::string program = LVCTL_PATH;
   std::vector<char*> argv{program.data()};
@@ -60,7 +60,7 @@ Measured run_measured(std::vector<std::string> args) {
   posix_spawn_file_actions_destroy(&actions);
   close(pipe_ends[1]);
   char buffer[4096];
-  for (ssize_t n; spawned == 0 && (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) measured.out.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; spawned == 0 && (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) measured.err.append(buffer, static_cast<std::size_t>(n));
   close(pipe_ends[0]);
   if (spawned != 0) return measured;
   int status = 0;
@@ -88,13 +88,13 @@ TEST_P(HostileLogo, FailsWithItsTextWithinTheMemoryLimit) {
   if (c.file != nullptr) {
     measured = run_measured({"raster", testing::fixture_path(c.file)});
     EXPECT_EQ(measured.exit_code, 1);
-    EXPECT_EQ(measured.out, expected + "\n");
+    EXPECT_EQ(measured.err, expected + "\n");
   } else {
     const std::string url = testing::LogoServer::get().url(c.path);
     if (const auto at = expected.find("{url}"); at != std::string::npos) expected.replace(at, 5, url);
     measured = run_measured({"invoke", "lv_rasterize_receipt_logo", R"({"url":")" + url + R"("})"});
     EXPECT_EQ(measured.exit_code, 1);
-    EXPECT_EQ(measured.out, "\"" + expected + "\"\n");
+    EXPECT_EQ(measured.err, "\"" + expected + "\"\n");
   }
   if (sanitized)
     GTEST_SKIP() << "peak memory not compared: AddressSanitizer's shadow memory and quarantine count in the "
@@ -130,7 +130,7 @@ TEST(HostileLogoFile, LargerThanTheLimitIsRefusedUnread) {
   const Measured measured = run_measured({"raster", file.string()});
   std::filesystem::remove(file);
   EXPECT_EQ(measured.exit_code, 1);
-  EXPECT_EQ(measured.out, "Memory limit exceeded\n");
+  EXPECT_EQ(measured.err, "Memory limit exceeded\n");
   if (sanitized) GTEST_SKIP() << "peak memory not compared under AddressSanitizer";
   EXPECT_LE(measured.peak_kib, 64L * 1024);
 }

@@ -358,7 +358,7 @@ class CupsUnknownQueue : public CupsPrinting, public ::testing::WithParamInterfa
 // never reaches the receipt printer, nor runs anything.
 TEST_P(CupsUnknownQueue, FailsWithTheSchedulersMessage) {
   const auto run = print(under_root(GetParam().value), "Hello", "Order 7");
-  EXPECT_EQ(run.exit_code, 0U) << run.err;
+  EXPECT_EQ(run.exit_code, 1U) << run.err;  // a reply that reports a failure
   EXPECT_EQ(run.out, reply_failed("Print handoff failed: The printer or class does not exist."));
   EXPECT_TRUE(jobs().empty());
   EXPECT_EQ(printer.jobs_received(), 0U);
@@ -409,7 +409,7 @@ TEST(CupsUnreachable, ServerThatDoesNotAnswerIsAHandoffFailureNamingIt) {
   testing::ScopedEnv tmpdir("TMPDIR", tmp.path().string());
   testing::ScopedEnv cups_server("CUPS_SERVER", server);
   const auto run = print("Kitchen_Receipt", "Hello", "Order 7");
-  EXPECT_EQ(run.exit_code, 0U) << run.err;
+  EXPECT_EQ(run.exit_code, 1U) << run.err;
   const std::string prefix = R"({"ok":false,"error_message":"Print handoff failed: cannot reach the print server )" + server + ": ";
   EXPECT_TRUE(run.out.starts_with(prefix)) << run.out;
   EXPECT_TRUE(run.out.ends_with(R"x()","native_job_id":null})x" "\n")) << run.out;
