@@ -4,11 +4,14 @@
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <source_location>
 
+#include "base/semantic_version.hpp"
 #include "bridge/command_lanes.hpp"
+#include "bridge/command_log.hpp"
 #include "bridge/dispatcher.hpp"
+#include "lib/start_failure.hpp"
 #include "logo/logo_command.hpp"
+#include "platform/log.hpp"
 #include "platform/platform.hpp"
 #include "platform/thread.hpp"
 #include "shell/app_context.hpp"
@@ -21,17 +24,20 @@ namespace lv::app {
 
 namespace {
 
-constexpr int failure_exit_code = 101;
 constexpr std::size_t context_stack_size = 8 * 1024 * 1024;
 
-[[noreturn]] void stop(const std::string& message, const std::source_location& where) {
-  std::cerr << message << " at " << where.file_name() << ":" << where.line() << std::endl;
-  std::exit(failure_exit_code);
+// Before anything else, so that a start that fails is in the log too.
+void open_log() {
+  if (auto folder = shell::log_folder()) log::open(*folder, shell::log_file_name);
+  const bridge::AppHandle app = shell::app_handle();
+  log::write("start " + app.product_name + " " + to_string(app.version) + " on " +
+             std::string(platform::os_name(platform::system_platform().os())));
 }
 
 }  // namespace
 
 void run(std::string_view dev_server) {
+  open_log();
   static const bridge::Dispatcher dispatcher(platform::system_platform(), logo::rasterize_receipt_logo);
 
   webview::Builder builder;
@@ -41,7 +47,8 @@ void run(std::string_view dev_server) {
       .invoke_handler([app = shell::app_handle()](std::string_view command, const Json& args, const Responder& responder) {
         return dispatcher(command, args, app, responder);
       })
-      .command_lanes(bridge::command_lane);
+      .command_lanes(bridge::command_lane)
+      .command_log({.call = bridge::logged_call, .outcome = bridge::logged_outcome});
 
   std::optional<webview::AppContext> context;
   auto built = platform::run_on_thread("app-context", context_stack_size, [&context] {
@@ -50,14 +57,15 @@ void run(std::string_view dev_server) {
     } catch (...) {
       // Only running out of memory gets here; nothing else of the context can fail.
       std::cerr << "the generated application context failed during creation" << std::endl;
-      std::_Exit(failure_exit_code);
+      log::write("start failed: the generated application context failed during creation");
+      std::_Exit(start_failure_exit_code);
     }
   });
-  if (!built) stop("unable to create thread with 8MiB stack: " + built.error().text, built.error().where);
+  if (!built) stop("unable to create thread with 8MiB stack", built.error());
 
   context->dev_server = dev_server;
   const Error error = std::move(builder).run(std::move(*context));
-  stop("error while running " + std::string(shell::product_name) + ": " + error.text, error.where);
+  stop("error while running " + std::string(shell::product_name), error);
 }
 
 }  // namespace lv::app

@@ -40,7 +40,7 @@ class Platform {
   virtual Os os() const = 0;
 
   // Starts the program with empty standard input and waits for it without a time limit.
-  // A launch that fails ("program not found", "nul byte found in provided data", or the
+  // A launch that fails ("program not found: <program>", "nul byte found in provided data", or the
   // system's error text) is an Error; any exit code is an outcome.
   virtual Result<ProcessOutcome> run_process(const ProcessRequest& request) = 0;
 

@@ -1,8 +1,10 @@
 #include "webview/builder.hpp"
 
+#include <chrono>
 #include <cstdlib>
 
 #include "platform/files.hpp"
+#include "platform/log.hpp"
 #include "webview/command_workers.hpp"
 #include "webview/builtin/builtin_plugins.hpp"
 #include "webview/engine.hpp"
@@ -13,6 +15,22 @@ namespace {
 
 // The one worker of an application that names no lanes.
 constexpr std::string_view shared_lane = "commands";
+
+// The body with its log line, written on the lane's thread as soon as the body is done.
+std::function<Reply()> logged(std::string_view command, const Json& args, const std::string& lane, const CommandLog& log,
+                              std::function<Reply()> body) {
+  std::string head = "command " + std::string(command) + " lane " + (lane.empty() ? "main" : lane);
+  if (log.call)
+    if (std::string call = log.call(command, args); !call.empty()) head += " " + call;
+  return [head = std::move(head), name = std::string(command), outcome = log.outcome, body = std::move(body)] {
+    const auto started = std::chrono::steady_clock::now();
+    Reply reply = body();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    const std::string result = outcome ? outcome(name, reply) : reply ? "resolved" : "rejected";
+    log::write(head + " " + std::to_string(took.count()) + " ms: " + result);
+    return reply;
+  };
+}
 
 }  // namespace
 
@@ -33,6 +51,11 @@ Builder& Builder::invoke_handler(CommandHandler handler) {
 
 Builder& Builder::command_lanes(CommandLanes lanes) {
   lanes_ = std::move(lanes);
+  return *this;
+}
+
+Builder& Builder::command_log(CommandLog log) {
+  log_ = std::move(log);
   return *this;
 }
 
@@ -59,8 +82,10 @@ Error Builder::run(AppContext config) && {
   // The native command bodies run on their lanes' workers for as long as the app runs; plugin
   // operations stay on the main thread.
   CommandWorkers workers(post_to_main_thread);
-  const CommandRunner runner = [&workers, this](std::string_view command, std::function<Reply()> body, ReplyFn done) {
-    workers.submit(lanes_ ? lanes_(command) : std::string(shared_lane), std::move(body), std::move(done));
+  const CommandRunner runner = [&workers, this](std::string_view command, const Json& args, std::function<Reply()> body,
+                                                ReplyFn done) {
+    const std::string lane = lanes_ ? lanes_(command) : std::string(shared_lane);
+    workers.submit(lane, logged(command, args, lane, log_, std::move(body)), std::move(done));
   };
 
   BuiltinPlugins builtins;
@@ -79,9 +104,11 @@ Error Builder::run(AppContext config) && {
         if (builtins.events != nullptr) builtins.events->emit(event, payload);
       }};
   if (auto ran = run_engine(run); !ran) return std::move(ran.error());
+  log::write("window closed");
   workers.stop();
 
   for (const auto& plugin : plugins_) plugin->on_exit();
+  log::write("exit 0");
   std::exit(0);
 }
 

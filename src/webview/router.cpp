@@ -65,7 +65,7 @@ void Router::route(std::string_view command, const Json& args, const Caller& cal
     return std::move(*answer);
   };
   if (runner_)
-    runner_(command, std::move(body), done);
+    runner_(command, args, std::move(body), done);
   else
     done(body());
 }

@@ -17,9 +17,10 @@ using CommandHandler = std::function<bool(std::string_view command, const Json& 
 
 using ReplyFn = std::function<void(Reply)>;
 
-// Runs the body of `command` and hands its reply to `done`: on the command's worker in the app
-// (see CommandWorkers), in place when none is given.
-using CommandRunner = std::function<void(std::string_view command, std::function<Reply()> body, ReplyFn done)>;
+// Runs the body of `command` (called with `args`) and hands its reply to `done`: on the command's
+// worker in the app (see CommandWorkers), in place when none is given.
+using CommandRunner =
+    std::function<void(std::string_view command, const Json& args, std::function<Reply()> body, ReplyFn done)>;
 
 // Names the worker (lane) that runs each of the handler's commands: calls on one lane are answered
 // in the order made, calls on different lanes do not wait for each other, and the empty lane

@@ -207,7 +207,7 @@ TEST(CommandWorker, RouterSendsHandlerCommandsThroughTheWorkerAndPluginOperation
         }
         return command == "quiet";  // takes the call, never answers
       },
-      {&plugin}, [&worker](std::string_view, std::function<Reply()> body, ReplyFn done) {
+      {&plugin}, [&worker](std::string_view, const Json&, std::function<Reply()> body, ReplyFn done) {
         worker.submit(std::move(body), std::move(done));
       });
 

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "base/text.hpp"
+#include "platform/log.hpp"
 #include "webview/asset_response.hpp"
 #include "webview/data_folder.hpp"
 #include "webview/document_tracker.hpp"
@@ -69,7 +70,16 @@ class GtkEngine final : public WebViewControl {
   void serve(WebKitURISchemeRequest* request);
   gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply);
   void on_load_changed(WebKitWebView* view, WebKitLoadEvent event);
-  void on_close(WebKitWebView*) { window_.close(); }
+  void on_close(WebKitWebView*) {
+    log::write("engine: the page closed the window");
+    window_.close();
+  }
+  void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason) {
+    log::write(std::string("engine: the web process ended: ") +
+               (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "it exceeded its memory limit"
+                : reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API ? "ended by the app"
+                                                                  : "it crashed"));
+  }
   void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session);
   WebKitWebView* on_automation_view(WebKitAutomationSession*) { return view_; }
   Object<WebKitUserContentManager> content_manager();
@@ -140,6 +150,7 @@ void GtkEngine::on_load_changed(WebKitWebView* view, WebKitLoadEvent event) {
   // send calls; the new document exists once its load is committed.
   if (event != WEBKIT_LOAD_COMMITTED) return;
   const char* uri = webkit_web_view_get_uri(view);
+  log::write("engine: document " + log::without_queries(uri != nullptr ? uri : ""));
   documents_.committed(uri != nullptr ? uri : "");
 }
 
@@ -172,6 +183,9 @@ Object<WebKitUserContentManager> GtkEngine::content_manager() {
 Result<void> GtkEngine::open() {
   // No arguments are handed to GTK: the command line is not the app's business.
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open a display");
+  log::write("engine WebKitGTK " + std::to_string(webkit_get_major_version()) + "." +
+             std::to_string(webkit_get_minor_version()) + "." + std::to_string(webkit_get_micro_version()) + ", GTK " +
+             std::to_string(gtk_get_major_version()) + "." + std::to_string(gtk_get_minor_version()));
 
   const AppContext& config = run_.config;
   const std::string data = (run_.data_dir / gtk_data_entry).string();
@@ -210,6 +224,7 @@ Result<void> GtkEngine::open() {
   // A page (or the test driver) closing itself closes the window; closing the window ends the loop.
   connect<&GtkEngine::on_close>(view_, "close", this);
   connect<&GtkEngine::on_load_changed>(view_, "load-changed", this);
+  connect<&GtkEngine::on_web_process_terminated>(view_, "web-process-terminated", this);
   drops_ = std::make_unique<gtk::Drops>(
       view_, [this](DragPhase phase, const std::vector<std::string>& paths, CssPoint position) {
         run_.emit_event(std::string(drag_event_name(phase)), drag_payload(paths, position));

@@ -8,6 +8,7 @@
 
 #include "WebView2.h"
 #include "base/text.hpp"
+#include "platform/log.hpp"
 #include "platform/win32/utf16.hpp"
 #include "platform/win32/win32.hpp"
 #include "webview/asset_response.hpp"
@@ -162,6 +163,9 @@ HRESULT WebView2Engine::on_environment(HRESULT result, ICoreWebView2Environment*
     return S_OK;
   }
   environment_ = ComPtr<ICoreWebView2Environment>::share(environment);
+  CoTaskMemText version;
+  if (SUCCEEDED(environment_->get_BrowserVersionString(version.put())))
+    log::write("engine WebView2 runtime " + to_utf8_lossy(version.view()));
   // The window appears only once there is a runtime to fill it.
   if (auto opened = window_.open(); !opened) {
     stop(std::move(opened.error()));
@@ -275,6 +279,7 @@ void WebView2Engine::configure() {
       Handler<ICoreWebView2WindowCloseRequestedEventHandler, ICoreWebView2*, IUnknown*>::make(
           IID_ICoreWebView2WindowCloseRequestedEventHandler,
           [this](ICoreWebView2*, IUnknown*) {
+            log::write("engine: the page closed the window");
             window_.close();
             return S_OK;
           })
@@ -302,7 +307,9 @@ HRESULT WebView2Engine::on_resource(ICoreWebView2WebResourceRequestedEventArgs* 
 HRESULT WebView2Engine::on_content_loading() {
   CoTaskMemText source;
   if (FAILED(view_->get_Source(source.put()))) return S_OK;
-  documents_.committed(to_utf8_lossy(source.view()));
+  const std::string address = to_utf8_lossy(source.view());
+  log::write("engine: document " + log::without_queries(address));
+  documents_.committed(address);
   return S_OK;
 }
 

@@ -60,6 +60,10 @@ void move_earlier_stores(const fs::path& data_dir) {
 Result<void> StorePlugin::initialize(const PluginContext& context) {
   move_earlier_stores(context.data_dir);
   folder_ = context.data_dir / stores_entry;
+  // Found now rather than when the window closes, where the pages' settings would be lost unseen.
+  std::error_code made;
+  std::filesystem::create_directories(folder_, made);
+  if (made) return fail("cannot make the folder " + platform::path_text(folder_) + ": " + platform::os_error_text(made.value()));
   return {};
 }
 
