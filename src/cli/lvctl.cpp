@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -9,6 +12,7 @@
 #include "base/json_input.hpp"
 #include "base/semantic_version.hpp"
 #include "base/text.hpp"
+#include "cli/diagnostics.hpp"
 #include "logo/logo_command.hpp"
 #include "logo/memory_budget.hpp"
 #include "printing/escpos.hpp"
@@ -39,6 +43,7 @@ struct Verb {
 int invoke(const VerbCall& call);
 int encode_receipt(const VerbCall& call);
 int raster(const VerbCall& call);
+int diagnose(const VerbCall& call);
 
 // The native commands that `invoke` runs, with their arguments (one JSON object).
 constexpr std::string_view commands =
@@ -63,6 +68,13 @@ constexpr std::array verbs{
          "exit status: 0 the raster text written; 1 the file cannot be read or decoded (the reason on\n"
          "standard error).\n",
          raster},
+    Verb{"diagnose", "[<archive-file>]", "write the diagnostics archive for support; its name on standard output",
+         "One tar file (default lumenvale-diagnostics-<date>-<time>.tar in the current folder; an existing\n"
+         "file is never replaced): the versions, the operating system (and the WebView2 runtime on\n"
+         "Windows), the printers with their state and settings, and the newest lines of the app's log.\n"
+         "Nothing of the pages' stores or web storage.\n"
+         "exit status: 0 written; 1 the file could not be written.\n",
+         diagnose},
 };
 
 // Every verb, the options and the exit statuses that hold for all of them.
@@ -219,6 +231,45 @@ int raster(const VerbCall& call) {
     return exit_failed;
   }
   call.out << *text << '\n';
+  return finish(call.out, call.err, 0);
+}
+
+// The file is written whole or not at all: it is sent to someone who cannot ask what is missing.
+int diagnose(const VerbCall& call) {
+  if (call.args.size() > 1 || (!call.args.empty() && call.args[0].starts_with('-')))
+    return bad_usage(*find_verb("diagnose"), call.err);
+  const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+  std::string name;
+  if (call.args.empty()) {
+    const auto day = std::chrono::floor<std::chrono::days>(now);
+    const std::chrono::year_month_day date{day};
+    const std::chrono::hh_mm_ss time{now - day};
+    std::array<char, 64> text{};
+    std::snprintf(text.data(), text.size(), "lumenvale-diagnostics-%04d%02u%02u-%02d%02d%02d.tar",
+                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                  static_cast<int>(time.seconds().count()));
+    name = text.data();
+  } else {
+    name = call.args[0];
+  }
+  const std::filesystem::path path = platform::text_path(name);
+  std::error_code unknown;
+  if (std::filesystem::exists(std::filesystem::symlink_status(path, unknown))) {
+    call.err << "lvctl: `" << name << "` exists already; name another file\n";
+    return exit_failed;
+  }
+  const std::string archive =
+      diagnostics_archive(call.dispatcher, platform::system_platform(), now.time_since_epoch().count());
+  std::ofstream file(path, std::ios::binary);
+  file.write(archive.data(), static_cast<std::streamsize>(archive.size()));
+  file.close();
+  if (!file) {
+    std::filesystem::remove(path, unknown);
+    call.err << "lvctl: cannot write `" << name << "`\n";
+    return exit_failed;
+  }
+  call.out << name << '\n';
   return finish(call.out, call.err, 0);
 }
 

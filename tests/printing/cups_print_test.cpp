@@ -416,5 +416,45 @@ TEST(CupsUnreachable, ServerThatDoesNotAnswerIsAHandoffFailureNamingIt) {
   EXPECT_NE(run.out.find(" (os error "), std::string::npos) << run.out;
 }
 
+// The archive for support, made by the real lvctl against the private scheduler: the printers with
+// their state and settings, and the log's newest lines; the pages' stores stay out of it.
+TEST_F(CupsPrinting, DiagnosticsArchiveHoldsPrintersStateAndLogButNoStores) {
+  const std::filesystem::path data = root.path() / "data";
+  std::filesystem::create_directories(data / "com.lumenvale.pos" / "logs");
+  std::filesystem::create_directories(data / "com.lumenvale.pos" / "stores");
+  std::ofstream(data / "com.lumenvale.pos" / "logs" / "lumenvale.log.1") << "2025-01-01T00:00:00.000Z older line\n";
+  std::ofstream(data / "com.lumenvale.pos" / "logs" / "lumenvale.log") << "2025-01-02T00:00:00.000Z newest line\n";
+  std::ofstream(data / "com.lumenvale.pos" / "stores" / "console.json") << R"({"secret":"STORE-SECRET"})";
+  testing::ScopedEnv data_home("XDG_DATA_HOME", data.string());
+  const std::string archive = (root.path() / "support.tar").string();
+
+  const auto made = tool({LVCTL_PATH, "diagnose", archive});
+  ASSERT_EQ(made.exit_code, 0U) << made.err;
+  EXPECT_EQ(made.out, archive + "\n");
+  const auto member = [&](const std::string& name) {
+    return tool({"tar", "-xOf", archive, "lumenvale-diagnostics/" + name}).out;
+  };
+  const auto listing = tool({"tar", "-tf", archive});
+  ASSERT_EQ(listing.exit_code, 0U) << listing.err;
+  EXPECT_EQ(listing.out, "lumenvale-diagnostics/about.txt\nlumenvale-diagnostics/printers.json\n"
+                         "lumenvale-diagnostics/printer-state.txt\nlumenvale-diagnostics/log.txt\n");
+  const std::string about = member("about.txt");
+  EXPECT_NE(about.find("lvctl: Lumenvale "), std::string::npos) << about;
+  EXPECT_NE(about.find(R"("platform": "linux")"), std::string::npos) << about;
+  EXPECT_NE(about.find("system: "), std::string::npos) << about;
+  EXPECT_NE(member("printers.json").find(R"("id": "Kitchen_Receipt")"), std::string::npos);
+  const std::string state = member("printer-state.txt");
+  EXPECT_NE(state.find("printer Kitchen_Receipt is idle"), std::string::npos) << state;
+  EXPECT_NE(state.find("$ lpoptions -p Kitchen_Receipt"), std::string::npos) << state;
+  EXPECT_NE(state.find("device-uri=socket://127.0.0.1:"), std::string::npos) << state;
+  EXPECT_EQ(member("log.txt"), "2025-01-01T00:00:00.000Z older line\n2025-01-02T00:00:00.000Z newest line\n");
+  EXPECT_EQ(tool({"grep", "-c", "STORE-SECRET", archive}).out, "0\n");
+
+  // An archive is never written over.
+  const auto again = tool({LVCTL_PATH, "diagnose", archive});
+  EXPECT_EQ(again.exit_code, 1U);
+  EXPECT_NE(again.err.find("exists already"), std::string::npos) << again.err;
+}
+
 }  // namespace
 }  // namespace lv::printing
