@@ -542,7 +542,7 @@ class WithoutDisplay(unittest.TestCase):
         self.assertEqual(run.stderr, "error while running Lumenvale: cannot open a display\n")
         self.assertRegex(log, r"Z start Lumenvale \d+\.\d+\.\d+ on linux\n")
         self.assertRegex(log, r"Z start failed: error while running Lumenvale: cannot open a display "
-                              r"at src/webview/gtk/gtk_engine\.cpp:\d+\n")
+                              r"at \S*src/webview/gtk/gtk_engine\.cpp:\d+\n")
 
 
 class StartFailure(unittest.TestCase):
@@ -578,7 +578,7 @@ class StartFailure(unittest.TestCase):
                     app.wait()
             stderr = app.stderr.read()
             self.assertRegex(stderr, r"^error while running Lumenvale: plugin store: cannot make the folder .*stores: "
-                                     r"(File exists|Not a directory) \(os error \d+\) at src/\S+\.cpp:\d+\n$")
+                                     r"(File exists|Not a directory) \(os error \d+\) at \S*src/\S+\.cpp:\d+\n$")
             log = read_log(data_home)
             self.assertRegex(log, r"Z start failed: error while running Lumenvale: plugin store: cannot make the folder ")
         finally:
