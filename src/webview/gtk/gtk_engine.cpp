@@ -214,7 +214,8 @@ Result<void> GtkEngine::open() {
   const Object<WebKitUserContentManager> content = content_manager();
   const Object<WebKitSettings> settings = adopt(webkit_settings_new());
   webkit_settings_set_enable_javascript(settings.get(), TRUE);
-  webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
+  // The web inspector (the context menu's "Inspect Element") in the development build only.
+  webkit_settings_set_enable_developer_extras(settings.get(), config.dev_server.empty() ? FALSE : TRUE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
