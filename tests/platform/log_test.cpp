@@ -28,7 +28,10 @@ class LogFile : public ::testing::Test {
     open(folder / "logs", "app.log");  // the folder is made
   }
   void TearDown() override {
-    open(folder / "gone", "app.log");  // let go of the file before it is removed
+    // The log lets go of its file before the folder is removed (Windows removes no open file): a
+    // log below a file, not a folder, cannot be opened.
+    std::ofstream(folder / "file") << "not a folder";
+    open(folder / "file" / "logs", "app.log");
     fs::remove_all(folder);
   }
 };
