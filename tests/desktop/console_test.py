@@ -456,9 +456,10 @@ class Window(unittest.TestCase):
                     self.assertTrue(fit["tall"], fit)
                     self.assertGreaterEqual(fit["font"], 12, fit)
                     self.assertEqual(fit["page"], [True, True], fit)
-                    # The drawn receipt ends inside its box, left of the scroll bar's room.
+                    # The drawn receipt ends inside its box, left of the scroll bar's room (within
+                    # the rounding of clientWidth to whole pixels; the bar is 4 px wide).
                     drawing = page.app.execute(DRAWING_ROOM)
-                    self.assertLessEqual(drawing["right"], drawing["room"], drawing)
+                    self.assertLessEqual(drawing["right"], drawing["room"] + 1, drawing)
                     page.screenshot(f"console-{mode}-{width}x{height}.png")
                     page.app.click("#view-document")
                     page.screenshot(f"console-document-{mode}-{width}x{height}.png")
