@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/files.hpp"
+#include "platform/log.hpp"
 #include "webview/browser_recovery.hpp"
 #include "webview/command_workers.hpp"
 #include "webview/builtin/builtin_plugins.hpp"
@@ -63,10 +64,13 @@ Error Builder::run(AppContext config) && {
       }};
   auto ran = run_engine(run);
   if (!ran) return std::move(ran.error());
+  log::write(*ran == EngineEnd::closed ? "window closed" : "the browser kept dying: giving up");
   workers.stop();
 
   for (const auto& plugin : plugins_) plugin->on_exit();
-  std::exit(*ran == EngineEnd::closed ? 0 : browser_lost_exit_code);
+  const int code = *ran == EngineEnd::closed ? 0 : browser_lost_exit_code;
+  log::write("exit " + std::to_string(code));
+  std::exit(code);
 }
 
 std::string start_address(const EngineRun& run) {
