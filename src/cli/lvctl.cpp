@@ -121,18 +121,16 @@ constexpr std::array verbs{
 // Every verb, the options and the exit statuses that hold for all of them.
 void write_usage(std::ostream& out) {
   out << "usage: lvctl <verb> [<arguments>]\n       lvctl --help | --version\n\nverbs:\n";
-  constexpr std::string_view help_head = "help [<verb>]";
-  std::size_t width = help_head.size();
-  for (const Verb& verb : verbs) width = std::max(width, verb.name.size() + 1 + verb.synopsis.size());
-  const auto line = [&out, width](std::string_view head, std::string_view summary) {
-    out << "  " << head << std::string(width + 2 - head.size(), ' ') << summary << '\n';
+  // Each verb with its arguments, and what it does on the line below.
+  const auto line = [&out](std::string_view head, std::string_view summary) {
+    out << "  " << head << "\n      " << summary << '\n';
   };
   for (const Verb& verb : verbs) {
     std::string head(verb.name);
     if (!verb.synopsis.empty()) head.append(" ").append(verb.synopsis);
     line(head, verb.summary);
   }
-  line(help_head, "this text, or one verb's");
+  line("help [<verb>]", "this text, or one verb's");
   out << '\n' << commands << "\ncharacter sets (NAME): " << charset_names << "\n\n"
       << "--help (-h) and --version are understood after any verb.\n"
       << "exit status: 0 done; 1 the command or the work failed; 2 bad usage or input;\n"
