@@ -23,8 +23,10 @@ Log& the_log() {
 }
 
 std::filesystem::path numbered(const std::filesystem::path& file, int n) {
+  // Appended piece by piece: GCC 12 at -O3 with fortified calls takes "." + text for an overlap.
   std::filesystem::path older = file;
-  older += "." + std::to_string(n);
+  older += '.';
+  older += std::to_string(n);
   return older;
 }
 
