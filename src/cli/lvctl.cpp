@@ -31,9 +31,12 @@ namespace lv::cli {
 
 namespace {
 
-// What a verb is handed: its own arguments (the verb's name and the help and version options
-// left out) and the streams.
+struct Verb;
+
+// What a verb is handed: its row, its own arguments (the verb's name and the help and version
+// options left out) and the streams.
 struct VerbCall {
+  const Verb& verb;
   std::span<const std::string_view> args;
   const bridge::Dispatcher& dispatcher;
   std::istream& in;
@@ -153,9 +156,9 @@ constexpr int exit_failed = 1;
 constexpr int exit_usage = 2;
 constexpr int exit_unwritten = 3;
 
-int bad_usage(std::string_view name, std::ostream& err) {
-  const Verb& verb = *find_verb(name);
-  err << "usage: lvctl " << verb.name << (verb.synopsis.empty() ? "" : " ") << verb.synopsis
+int bad_usage(const VerbCall& call) {
+  const Verb& verb = call.verb;
+  call.err << "usage: lvctl " << verb.name << (verb.synopsis.empty() ? "" : " ") << verb.synopsis
       << "\n(lvctl " << verb.name << " --help says more)\n";
   return exit_usage;
 }
@@ -218,7 +221,7 @@ std::optional<std::string> reported_failure(const Json& reply) {
 }
 
 int invoke(const VerbCall& call) {
-  if (call.args.empty() || call.args.size() > 2) return bad_usage("invoke", call.err);
+  if (call.args.empty() || call.args.size() > 2) return bad_usage(call);
   const std::string_view command = call.args[0];
   Json arguments = Json::object();
   if (call.args.size() == 2) {
@@ -264,7 +267,7 @@ std::optional<std::uint8_t> table_number(std::string_view text) {
 
 int encode_receipt(const VerbCall& call) {
   const auto given = options(call.args, {"--charset", "--table-number"});
-  if (!given) return bad_usage("encode-receipt", call.err);
+  if (!given) return bad_usage(call);
   printing::ReceiptCharset charset;
   if (const auto it = given->find("--charset"); it != given->end()) {
     const auto set = printing::character_set_named(it->second);
@@ -310,7 +313,7 @@ int printer_settings(const VerbCall& call) {
   const std::string_view action = args[0];
   if (args.size() < 2 || (action != "show" && action != "set" && action != "reset") ||
       (action != "set" && args.size() != 2))
-    return bad_usage("printer-settings", call.err);
+    return bad_usage(call);
   const std::string printer_id(args[1]);
   Reply current = dispatch("lv_get_printer_settings", Json{{"printer_ids", Json::array({printer_id})}});
   if (!current) return write_reply(current, call);
@@ -319,7 +322,7 @@ int printer_settings(const VerbCall& call) {
   Json settings = to_json(printing::PrinterSettings{});
   if (action == "set") {
     const auto given = options(args.subspan(2), {"--route", "--width", "--charset", "--table-number"});
-    if (!given || given->empty()) return bad_usage("printer-settings", call.err);
+    if (!given || given->empty()) return bad_usage(call);
     for (const char* key : {"route", "width_mm", "charset", "table_number"}) settings[key] = (*current)[0][key];
     for (const auto& [option, value] : *given) {
       if (option == "--route") settings["route"] = value;
@@ -344,7 +347,7 @@ int printer_settings(const VerbCall& call) {
 int raster(const VerbCall& call) {
   const bool separated = !call.args.empty() && call.args[0] == "--";
   const auto args = call.args.subspan(separated ? 1 : 0);
-  if (args.size() != 1 || (!separated && args[0].starts_with('-'))) return bad_usage("raster", call.err);
+  if (args.size() != 1 || (!separated && args[0].starts_with('-'))) return bad_usage(call);
   const std::string_view name = args[0];
   const std::filesystem::path path = platform::text_path(name);
   std::error_code error;
@@ -393,7 +396,7 @@ int logo_cache(const VerbCall& call) {
 
 // The file is written whole or not at all: it is sent to someone who cannot ask what is missing.
 int diagnose(const VerbCall& call) {
-  if (call.args.size() > 1 || (!call.args.empty() && call.args[0].starts_with('-'))) return bad_usage("diagnose", call.err);
+  if (call.args.size() > 1 || (!call.args.empty() && call.args[0].starts_with('-'))) return bad_usage(call);
   const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
   std::string name;
   if (call.args.empty()) {
@@ -467,7 +470,7 @@ int lvctl_main(std::span<const std::string_view> args, const bridge::Dispatcher&
     write_usage(err);
     return exit_usage;
   }
-  return verb->run({.args = args.subspan(1), .dispatcher = dispatcher, .in = in, .out = out, .err = err});
+  return verb->run({.verb = *verb, .args = args.subspan(1), .dispatcher = dispatcher, .in = in, .out = out, .err = err});
 }
 
 }  // namespace lv::cli

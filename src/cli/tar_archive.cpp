@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 
 namespace lv::cli {
 
@@ -10,9 +9,11 @@ namespace {
 
 constexpr std::size_t block = 512;
 
-// A number in octal, zero-padded to fill the field but its last byte (NUL).
+// A number in octal, zero-padded to fill the field but its last byte (NUL). The archive's files
+// are far below the 8 GiB that the 11 digits of the size field hold.
 void put_octal(char* field, std::size_t width, unsigned long long value) {
-  std::snprintf(field, width, "%0*llo", static_cast<int>(width - 1), value);
+  for (std::size_t at = width - 1; at-- > 0; value >>= 3) field[at] = static_cast<char>('0' + (value & 7U));
+  field[width - 1] = '\0';
 }
 
 void put_text(char* field, std::size_t width, std::string_view text) {
@@ -38,7 +39,7 @@ std::string tar_archive(const std::vector<ArchiveFile>& files, long long mtime) 
     std::fill_n(&header[148], 8, ' ');
     unsigned sum = 0;
     for (const char c : header) sum += static_cast<unsigned char>(c);
-    std::snprintf(&header[148], 7, "%06o", sum);
+    put_octal(&header[148], 7, sum);
     header[155] = ' ';
     out.append(header.data(), block);
     out += file.bytes;
