@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the Debian package of a configured and built Linux build from its install rules:
 #   make-deb.sh <build folder> <output folder>
-# Prints the package's path. The dependencies are computed from the programs (dpkg-shlibdeps);
+# Prints the package's path. The dependencies are computed from the programs (dpkg-shlibdeps),
+# with the programs they run (cups-client, xdg-utils);
 # file times are the sources' date (SOURCE_DATE_EPOCH, else the last commit's), so two builds of
 # one commit give the same package.
 set -euo pipefail
@@ -29,6 +30,9 @@ printf 'Source: lumenvale\n\nPackage: lumenvale\nArchitecture: any\n' >"$work/sr
 depends=$(cd "$work/src" && dpkg-shlibdeps -O "-e$root/usr/bin/lumenvale" "-e$root/usr/bin/lvctl" 2>/dev/null |
           sed -n 's/^shlibs:Depends=//p')
 [[ -n $depends ]] || { echo "make-deb.sh: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
+# The programs the app runs besides its libraries: lp and lpstat print and list printers, xdg-open
+# opens the print preview.
+depends="$depends, cups-client, xdg-utils"
 
 architecture=$(dpkg --print-architecture)
 installed_size=$(du -s -k --apparent-size "$root/usr" | cut -f1)

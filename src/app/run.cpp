@@ -5,15 +5,16 @@
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <source_location>
 
+#include "app/start_failure.hpp"
+#include "base/semantic_version.hpp"
 #include "bridge/dispatcher.hpp"
 #include "logo/logo_command.hpp"
+#include "platform/log.hpp"
 #include "platform/platform.hpp"
 #include "platform/thread.hpp"
 #include "printing/print_preview.hpp"
 #include "printing/printer_settings_store.hpp"
-#include "shell/app_identity.hpp"
 #include "shell/app_context.hpp"
 #include "shell/app_identity.hpp"
 #include "webview/builder.hpp"
@@ -24,20 +25,23 @@ namespace lv::app {
 
 namespace {
 
-constexpr int failure_exit_code = 101;
 // The context is built on a stack of a known size, whatever the main thread's is on this system
 // (1 MiB on Windows, `ulimit -s` on Linux).
 constexpr std::size_t context_stack_size = 8 * 1024 * 1024;
 
-[[noreturn]] void stop(const std::string& message, const std::source_location& where) {
-  std::cerr << message << " at " << where.file_name() << ":" << where.line() << std::endl;
-  std::exit(failure_exit_code);
+// Before anything else, so that a start that fails is in the log too.
+void open_log(const platform::Platform& platform) {
+  if (auto folder = shell::log_folder()) log::open(*folder, shell::log_file_name);
+  const AppIdentity app = shell::app_identity();
+  log::write("start " + app.product_name + " " + to_string(app.version) + " on " +
+             std::string(platform::os_name(platform.os())));
 }
 
 }  // namespace
 
 void run(std::string_view dev_server) {
   platform::Platform& platform = platform::system_platform();
+  open_log(platform);
   const bridge::Dispatcher dispatcher(
       platform, logo::receipt_logo_rasterizer(shell::identifier), shell::app_identity(),
       printing::PrinterSettingsStore(printing::system_settings_folders(platform, shell::product_name, shell::identifier)));
@@ -56,14 +60,15 @@ void run(std::string_view dev_server) {
     } catch (...) {
       // Only running out of memory gets here; nothing else of the context can fail.
       std::cerr << "the generated application context failed during creation" << std::endl;
-      std::_Exit(failure_exit_code);
+      log::write("start failed: the generated application context failed during creation");
+      std::_Exit(start_failure_exit_code);
     }
   });
-  if (!built) stop("unable to create thread with 8MiB stack: " + built.error().text, built.error().where);
+  if (!built) stop("unable to create thread with 8MiB stack", built.error());
 
   context->dev_server = dev_server;
   const Error error = std::move(builder).run(std::move(*context));
-  stop("error while running " + std::string(shell::product_name) + ": " + error.text, error.where);
+  stop("error while running " + std::string(shell::product_name), error);
 }
 
 }  // namespace lv::app

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "bridge/call_arguments.hpp"
+#include "bridge/command_log.hpp"
 #include "bridge/printer_settings_commands.hpp"
 #include "bridge/records.hpp"
 #include "printing/print_html.hpp"
@@ -69,13 +70,19 @@ Reply rasterize_logo_body(const CommandServices& services, std::string_view comm
 
 std::vector<NativeCommand> command_table(CommandServices services) {
   const auto shared = std::make_shared<const CommandServices>(std::move(services));
-  // A body is told its row's name, for its rejections.
+  // A body is told its row's name, for its rejections; each call is written to the log, a print
+  // with the route its printer's settings give it (a settings file that cannot be read: the name's).
   using Body = Reply (*)(const CommandServices&, std::string_view command, const Json& args);
-  const auto row = [&shared](std::string_view name, std::string_view lane, Body body, bool finishes = false) {
-    return NativeCommand{.name = name,
-                         .lane = lane,
-                         .body = [shared, name, body](const Json& args) { return body(*shared, name, args); },
-                         .finishes_without_page = finishes};
+  const RouteOf route = [shared](std::string_view printer_id) {
+    const auto stored = shared->settings.get(printer_id);
+    return printing::classify_printer(printer_id, stored ? stored->settings.route : printing::RouteChoice::automatic);
+  };
+  const auto row = [&shared, &route](std::string_view name, std::string_view lane, Body body, bool finishes = false) {
+    return NativeCommand{
+        .name = name,
+        .lane = lane,
+        .body = logged(name, lane, [shared, name, body](const Json& args) { return body(*shared, name, args); }, route),
+        .finishes_without_page = finishes};
   };
   return {row("lv_app_info", "", app_info_body),
           row("lv_list_printers", "printers", list_printers_body),

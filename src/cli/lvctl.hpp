@@ -8,7 +8,8 @@
 
 namespace lv::cli {
 
-// Exit codes: 0 resolved or done, 1 rejected, 2 not handled, bad input or bad usage.
+// Exit codes: 0 done; 1 the command failed (rejected, or a reply with "ok":false) or its work did;
+// 2 not handled, bad input or bad usage; 3 the output could not be written.
 int lvctl_main(std::span<const std::string_view> args, const bridge::Dispatcher& dispatcher, std::istream& in,
                std::ostream& out, std::ostream& err);
 

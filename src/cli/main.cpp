@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   // encode-receipt writes bytes, and a reply ends in a bare line feed on every system.
   lv::platform::use_binary_standard_streams();
+  lv::platform::hold_closed_standard_streams();
   const std::vector<std::string> arguments = lv::platform::command_line_arguments(argc, argv);
   const std::vector<std::string_view> args(arguments.begin(), arguments.end());
   // The same logo cache and printer settings as the app's, in the same folders.

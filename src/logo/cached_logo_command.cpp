@@ -74,7 +74,7 @@ std::expected<std::string, std::string> rasterize_logo_cached(std::string_view u
 std::optional<LogoCache> app_logo_cache(std::string_view app_identifier) {
   const auto data = platform::user_data_dir();
   if (!data) return std::nullopt;
-  return LogoCache(*data / std::string(app_identifier) / std::string(logo_cache_folder_name));
+  return LogoCache(*data / std::string(app_identifier) / std::string(logo_cache_folder_entry));
 }
 
 std::function<std::expected<std::string, std::string>(std::string_view url)> receipt_logo_rasterizer(

@@ -14,13 +14,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/data_folder_entries.hpp"
 #include "base/error.hpp"
 #include "logo/logo_cache_entry.hpp"
 
 namespace lv::logo {
-
-// The cache's folder in the data folder.
-inline constexpr std::string_view logo_cache_folder_name = "logo-cache";
 
 // A few hundred logos (a raster text is at most 8226 characters).
 inline constexpr std::uint64_t default_logo_cache_bytes = 4 * 1024 * 1024;

@@ -44,7 +44,7 @@ class Platform {
   virtual Os os() const = 0;
 
   // Starts the program with empty standard input and waits for it without a time limit.
-  // A launch that fails ("program not found", "nul byte found in provided data", or the
+  // A launch that fails ("program not found: <program>", "nul byte found in provided data", or the
   // system's error text) is an Error; any exit code is an outcome.
   virtual Result<ProcessOutcome> run_process(const ProcessRequest& request) = 0;
 
@@ -85,5 +85,9 @@ std::vector<std::string> command_line_arguments(int argc, char** argv);
 // For a console program's entry: standard input and output carry bytes unchanged, with no
 // translation of line ends.
 void use_binary_standard_streams();
+
+// For a console program's entry: a standard stream that the caller closed stays unusable (writes to
+// it fail) instead of being taken by the next file the program opens, which would receive the output.
+void hold_closed_standard_streams();
 
 }  // namespace lv::platform

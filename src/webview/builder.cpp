@@ -7,6 +7,7 @@
 
 #include "base/text.hpp"
 #include "platform/files.hpp"
+#include "platform/log.hpp"
 #include "webview/browser_recovery.hpp"
 #include "webview/command_workers.hpp"
 #include "webview/builtin/builtin_plugins.hpp"
@@ -99,6 +100,7 @@ Error Builder::run(AppContext config) && {
       .instance = instance};
   auto ran = run_engine(run);
   if (!ran) return std::move(ran.error());
+  log::write(*ran == EngineEnd::closed ? "window closed" : "the browser kept dying: giving up");
   // A launch from now on waits for this process to end (the claim is held to the last) and then
   // starts afresh: there is no window left to hand over to.
   instance.stop_answering();
@@ -108,6 +110,7 @@ Error Builder::run(AppContext config) && {
   // still runs. A job the spooler already has stays with it.
   for (const auto& plugin : plugins_) plugin->on_exit();
   const int code = *ran == EngineEnd::closed ? 0 : browser_lost_exit_code;
+  log::write("exit " + std::to_string(code));
   if (workers.stop(std::chrono::steady_clock::now() + close_wait)) std::exit(code);
   // A body still stuck (a print service that never answers) is abandoned with its thread; the
   // usual exit would tear down what that thread still uses.

@@ -1,6 +1,7 @@
 #pragma once
 // Assembles an application: plugins in the order added and the table of native commands; `run`
-// starts the engine with the application's configuration.
+// starts the engine with the application's configuration. The window's end and the exit are
+// written to the log (platform/log.hpp).
 #include <functional>
 #include <memory>
 #include <span>

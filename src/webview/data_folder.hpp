@@ -1,8 +1,11 @@
 #pragma once
-// The application's per-user data folder holds the web engine's own data and the pages' stores,
-// each in entries of its own, so a store name can never reach the browser profile.
+// The application's per-user data folder holds the web engine's own data, the pages' stores and
+// the log and the logo cache, each in entries of its own, so a store name can never reach the
+// browser profile.
 #include <array>
 #include <string_view>
+
+#include "base/data_folder_entries.hpp"
 
 namespace lv::webview {
 
@@ -17,7 +20,10 @@ inline constexpr std::string_view stores_entry = "stores";
 inline constexpr std::string_view gtk_data_entry = "webview";
 inline constexpr std::string_view gtk_cache_entry = "webview-cache";
 inline constexpr std::string_view webview2_profile_entry = "EBWebView";
-inline constexpr std::array<std::string_view, 3> web_data_entries{gtk_data_entry, gtk_cache_entry,
-                                                                  webview2_profile_entry};
+// What is not a store: the stores of earlier versions, which lay in the folder itself, are moved
+// into their own folder, and these stay.
+inline constexpr std::array<std::string_view, 6> non_store_entries{
+    gtk_data_entry, gtk_cache_entry, webview2_profile_entry, log_folder_entry, logo_cache_folder_entry,
+    instance_lock_entry};
 
 }  // namespace lv::webview

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "platform/log.hpp"
 #include "support/fake_platform.hpp"
 
 namespace lv::bridge {
@@ -27,6 +32,36 @@ TEST(CommandTable, LogosPrintersAndTheRestEachHaveTheirOwnLane) {
   // Names that are none of ours have no row, so nothing runs for them.
   for (const char* command : {"LV_PRINT_HTML", "lv_print_html ", "plugin:store|load"})
     EXPECT_EQ(find_command(table, command), nullptr) << command;
+}
+
+// Every row writes its call to the log when its body is done: name, lane, time and outcome, and
+// nothing of an address's query.
+TEST(CommandTable, EachCallIsWrittenToTheLogWithItsLaneTimeAndOutcome) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / ("lv-command-log-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  fs::remove_all(folder);
+  log::open(folder / "logs", "app.log");
+  testing::FakePlatform platform;
+  const std::vector<NativeCommand> table = command_table(
+      {.platform = platform,
+       .rasterize_logo = [](std::string_view url) -> std::expected<std::string, std::string> {
+         return std::unexpected("Logo fetch failed with status 404 Not Found for " + std::string(url));
+       },
+       .identity = {}});
+  EXPECT_TRUE(find_command(table, "lv_app_info")->body(Json::object()));
+  EXPECT_FALSE(find_command(table, "lv_rasterize_receipt_logo")->body(Json{{"url", "https://shop.example/l.png?token=SECRET"}}));
+  const std::vector<std::string> lines = log::last_lines(folder / "logs", "app.log", 10);
+  // The log lets go of its file before the folder is removed (a log below a file cannot be opened).
+  std::ofstream(folder / "file") << "not a folder";
+  log::open(folder / "file", "app.log");
+  fs::remove_all(folder);
+
+  ASSERT_EQ(lines.size(), 2U);
+  EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(\S+Z command lv_app_info lane main \d+ ms: resolved)"))) << lines[0];
+  EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(\S+Z command lv_rasterize_receipt_logo lane logo url )"
+                                                    R"(https://shop\.example/l\.png\?\.\.\. \d+ ms: rejected: )"
+                                                    R"(Logo fetch failed with status 404 Not Found for https://shop\.example/l\.png\?\.\.\.)")))
+      << lines[1];
 }
 
 }  // namespace

@@ -44,43 +44,106 @@ TEST_F(LvctlTest, ResolvedReplyIsJsonAndANewlineWithExitZero) {
   EXPECT_EQ(r.err, "");
 }
 
-TEST_F(LvctlTest, RejectionIsTheMessageAsAJsonStringWithExitOne) {
+TEST_F(LvctlTest, RejectionIsTheMessageAsAJsonStringOnStandardErrorWithExitOne) {
   const CliRun r = run({"invoke", "lv_rasterize_receipt_logo", R"({"url":"http://127.0.0.1/x"})"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.out, "\"Logo fetch failed with status 599 <unknown status code>\"\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "\"Logo fetch failed with status 599 <unknown status code>\"\n");
 }
 
-struct UsageCase {
+// A reply that reports a failure is still the reply (a script may read it), but the run fails.
+TEST_F(LvctlTest, AReplyWithOkFalseExitsOneAndNamesTheFailureOnStandardError) {
+  const CliRun r = run({"invoke", "lv_print_html",
+                        R"({"request":{"printer_id":"preview-pdf","html":"<p>x</p>","job_name":"Order 1"}})"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(r.out.starts_with(R"({"ok":false,"error_message":")")) << r.out;
+  EXPECT_TRUE(r.err.starts_with("lvctl: lv_print_html failed: ")) << r.err;
+  EXPECT_NE(r.err.find("program not found"), std::string::npos) << r.err;
+}
+
+// Every verb, option and kind of failure: the exit status, and which stream carries what.
+struct ExitCase {
   std::vector<std::string_view> args;
+  int code;
+  std::string_view out_has;  // empty: nothing on standard output
+  std::string_view err_has;  // empty: nothing on standard error
 };
 
-class LvctlUsage : public LvctlTest, public ::testing::WithParamInterface<UsageCase> {};
+class LvctlExitCodes : public LvctlTest, public ::testing::WithParamInterface<ExitCase> {};
 
-TEST_P(LvctlUsage, BadUsageExitsTwoWithAMessageOnStandardError) {
-  const CliRun r = run(GetParam().args);
-  EXPECT_EQ(r.code, 2);
-  EXPECT_EQ(r.out, "");
-  EXPECT_FALSE(r.err.empty());
+TEST_P(LvctlExitCodes, ExitStatusAndStreams) {
+  const ExitCase& c = GetParam();
+  const CliRun r = run(c.args, "Hello\n");
+  EXPECT_EQ(r.code, c.code) << r.out << r.err;
+  if (c.out_has.empty())
+    EXPECT_EQ(r.out, "");
+  else
+    EXPECT_NE(r.out.find(c.out_has), std::string::npos) << r.out;
+  if (c.err_has.empty())
+    EXPECT_EQ(r.err, "");
+  else
+    EXPECT_NE(r.err.find(c.err_has), std::string::npos) << r.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LvctlUsage,
-                         ::testing::Values(UsageCase{{}}, UsageCase{{"invoke"}}, UsageCase{{"frobnicate"}},
-                                           UsageCase{{"invoke", "lv_nothing"}},
-                                           UsageCase{{"invoke", "LV_APP_INFO"}},
-                                           UsageCase{{"invoke", "lv_app_info", "{not json"}},
-                                           UsageCase{{"invoke", "lv_app_info", "[1,2]"}},
-                                           UsageCase{{"invoke", "lv_app_info", "{}", "extra"}},
-                                           UsageCase{{"encode-receipt", "extra"}},
-                                           UsageCase{{"encode-receipt", "--charset", "latin1"}},
-                                           UsageCase{{"encode-receipt", "--charset"}},
-                                           UsageCase{{"encode-receipt", "--charset", "cp437", "--charset", "cp850"}},
-                                           UsageCase{{"encode-receipt", "--table-number", "3"}},
-                                           UsageCase{{"encode-receipt", "--charset", "cp437", "--table-number", "256"}},
-                                           UsageCase{{"printer-settings", "show"}},
-                                           UsageCase{{"printer-settings", "show", "A", "B"}},
-                                           UsageCase{{"printer-settings", "set", "A"}},
-                                           UsageCase{{"printer-settings", "set", "A", "--colour", "red"}},
-                                           UsageCase{{"printer-settings", "forget", "A"}}));
+constexpr std::string_view version_line = "lvctl (Lumenvale) 0.1.1\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LvctlExitCodes,
+    ::testing::Values(
+        // help and version, before or after any verb
+        ExitCase{{"--help"}, 0, "invoke <command> [<args-json>]", ""},
+        ExitCase{{"-h"}, 0, "raster <image-file>", ""}, ExitCase{{"help"}, 0, "encode-receipt", ""},
+        ExitCase{{"help", "raster"}, 0, "usage: lvctl raster <image-file>", ""},
+        ExitCase{{"invoke", "--help"}, 0, "lv_rasterize_receipt_logo    {\"url\":", ""},
+        ExitCase{{"invoke", "lv_print_html", "-h"}, 0, "usage: lvctl invoke", ""},
+        ExitCase{{"raster", "--help"}, 0, "usage: lvctl raster", ""},
+        ExitCase{{"encode-receipt", "--help"}, 0, "usage: lvctl encode-receipt", ""},
+        ExitCase{{"printer-settings", "set", "A", "--help"}, 0, "usage: lvctl printer-settings", ""},
+        ExitCase{{"logo-cache", "-h"}, 0, "usage: lvctl logo-cache list|clear", ""},
+        ExitCase{{"diagnose", "--help"}, 0, "usage: lvctl diagnose [<archive-file>]", ""},
+        // the usage names every verb
+        ExitCase{{"--help"}, 0, "printer-settings [show|set|reset <printer-id> [<options>]]", ""},
+        ExitCase{{"--help"}, 0, "logo-cache list|clear", ""}, ExitCase{{"--help"}, 0, "diagnose [<archive-file>]", ""},
+        ExitCase{{"--help"}, 0, "lv_set_printer_settings", ""},
+        ExitCase{{"--version"}, 0, version_line, ""}, ExitCase{{"invoke", "--version"}, 0, version_line, ""},
+        // done
+        ExitCase{{"invoke", "lv_app_info"}, 0, "\"name\":\"Lumenvale\"", ""},
+        ExitCase{{"invoke", "lv_app_info", "{}"}, 0, "\"name\":\"Lumenvale\"", ""},
+        ExitCase{{"encode-receipt"}, 0, "Hello", ""},
+        // the command failed
+        ExitCase{{"invoke", "lv_rasterize_receipt_logo", R"({"url":"x"})"}, 1, "", "Logo fetch failed"},
+        ExitCase{{"invoke", "lv_print_html", "{}"}, 1, "", "missing required key `request`"},
+        ExitCase{{"raster", "/no/such/logo.png"}, 1, "", "cannot open `/no/such/logo.png`"},
+        ExitCase{{"raster", "--", "-no-such-logo.png"}, 1, "", "cannot open `-no-such-logo.png`"},
+        // bad usage or input
+        ExitCase{{}, 2, "", "usage: lvctl <verb>"}, ExitCase{{"frobnicate"}, 2, "", "unknown verb `frobnicate`"},
+        ExitCase{{"--frobnicate"}, 2, "", "unknown option `--frobnicate`"},
+        ExitCase{{"invoke"}, 2, "", "usage: lvctl invoke <command>"},
+        ExitCase{{"invoke", "lv_nothing"}, 2, "", "`lv_nothing` is not handled"},
+        ExitCase{{"invoke", "LV_APP_INFO"}, 2, "", "is not handled"},
+        ExitCase{{"invoke", "lv_app_info", "not json"}, 2, "", "the arguments `not json` are not JSON"},
+        ExitCase{{"invoke", "lv_app_info", "{not json"}, 2, "", "are not JSON"},
+        ExitCase{{"invoke", "lv_app_info", "+80"}, 2, "", "the arguments `+80` are not JSON"},
+        ExitCase{{"invoke", "lv_app_info", "[]"}, 2, "", "must be one JSON object, not array `[]`"},
+        ExitCase{{"invoke", "lv_app_info", "80"}, 2, "", "must be one JSON object, not number `80`"},
+        ExitCase{{"invoke", "lv_app_info", "{}", "extra"}, 2, "", "usage: lvctl invoke"},
+        ExitCase{{"encode-receipt", "extra"}, 2, "", "usage: lvctl encode-receipt"},
+        ExitCase{{"raster"}, 2, "", "usage: lvctl raster"}, ExitCase{{"raster", "-x"}, 2, "", "usage: lvctl raster"},
+        ExitCase{{"raster", "a.png", "b.png"}, 2, "", "usage: lvctl raster"},
+        ExitCase{{"raster", "/"}, 2, "", "is not a regular file"},
+        ExitCase{{"encode-receipt", "--charset", "latin1"}, 2, "", "unknown character set `latin1`"},
+        ExitCase{{"encode-receipt", "--charset"}, 2, "", "usage: lvctl encode-receipt"},
+        ExitCase{{"encode-receipt", "--charset", "cp437", "--charset", "cp850"}, 2, "", "usage: lvctl encode-receipt"},
+        ExitCase{{"encode-receipt", "--table-number", "3"}, 2, "", "--table-number takes a number"},
+        ExitCase{{"encode-receipt", "--charset", "cp437", "--table-number", "256"}, 2, "", "--table-number takes"},
+        ExitCase{{"printer-settings", "show"}, 2, "", "usage: lvctl printer-settings"},
+        ExitCase{{"printer-settings", "show", "A", "B"}, 2, "", "usage: lvctl printer-settings"},
+        ExitCase{{"printer-settings", "set", "A"}, 2, "", "usage: lvctl printer-settings"},
+        ExitCase{{"printer-settings", "set", "A", "--colour", "red"}, 2, "", "usage: lvctl printer-settings"},
+        ExitCase{{"printer-settings", "forget", "A"}, 2, "", "usage: lvctl printer-settings"},
+        ExitCase{{"logo-cache"}, 2, "", "usage: lvctl logo-cache"},
+        ExitCase{{"logo-cache", "forget"}, 2, "", "usage: lvctl logo-cache"},
+        ExitCase{{"diagnose", "a.tar", "b.tar"}, 2, "", "usage: lvctl diagnose"}));
 
 std::string nested_array(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
@@ -97,13 +160,14 @@ TEST_F(LvctlTest, ArgumentsNestedPastTheBoundAreRefused) {
     if (extra == 0) {
       EXPECT_EQ(info.code, 0);
       EXPECT_EQ(print.code, 1);
-      EXPECT_EQ(print.out, "\"invalid args `request` for command `lv_print_html`: invalid value: " +
+      EXPECT_EQ(print.err, "\"invalid args `request` for command `lv_print_html`: invalid value: " +
                                std::string(48, '[') + "..., expected an integer from 0 to 65535 or null for `width_mm`\"\n");
     } else {
       for (const CliRun* r : {&info, &print}) {
         EXPECT_EQ(r->code, 2);
         EXPECT_EQ(r->out, "");
         EXPECT_NE(r->err.find("nested at most 256 levels deep"), std::string::npos) << r->err;
+        EXPECT_EQ(r->err.find("not JSON"), std::string::npos) << r->err;
       }
     }
   }
@@ -114,7 +178,7 @@ TEST_F(LvctlTest, AnUnknownCommandIsQuotedShort) {
   const std::string name(100'000, 'x');
   const CliRun r = run({"invoke", name});
   EXPECT_EQ(r.code, 2);
-  EXPECT_EQ(r.err, "lvctl: command `" + std::string(48, 'x') + "...` is not handled\n");
+  EXPECT_EQ(r.err, "lvctl: command `" + std::string(48, 'x') + "...` is not handled (lvctl invoke --help lists them)\n");
 }
 
 TEST_F(LvctlTest, EncodeReceiptRefusesTextThatIsNotUtf8) {
@@ -171,7 +235,8 @@ TEST_F(LvctlSettings, SetShowAndResetOnePrinter) {
 
   const CliRun bad = run({"printer-settings", "set", "Front Counter", "--width", "62"});
   EXPECT_EQ(bad.code, 1);
-  EXPECT_EQ(bad.out, "\"invalid settings: `width_mm` must be 58 or 80, not \\\"62\\\"\"\n");
+  EXPECT_EQ(bad.out, "");
+  EXPECT_EQ(bad.err, "\"invalid settings: `width_mm` must be 58 or 80, not \\\"62\\\"\"\n");
 
   EXPECT_EQ(run({"printer-settings", "reset", "Front Counter"}).code, 0);
   EXPECT_NE(run({"printer-settings", "show", "Front Counter"}).out.find(R"("scope":"default","printer_class":"standard")"),
@@ -212,6 +277,22 @@ TEST(LvctlBinary, EncodesAReceiptFromStandardInputToStandardOutput) {
                                   "Hello\r\n"
                                   "\r\n\r\n\r\n\x1D\x56\x42\x00",
                                   27));
+}
+
+// A reply that cannot be written is a failed run, never a silent success: standard output closed
+// (a file lvctl opens must not take its place) or on a full device.
+TEST(LvctlBinary, OutputThatCannotBeWrittenFailsTheRun) {
+  for (const std::string redirect : {">&-", ">/dev/full"}) {
+    for (const std::string verb : {"invoke lv_app_info", "--version", "--help", "encode-receipt </dev/null"}) {
+      SCOPED_TRACE(verb + " " + redirect);
+      auto run = platform::system_platform().run_process({.program = "sh",
+                                                          .args = {"-c", "\"$0\" " + verb + " " + redirect, LVCTL_PATH},
+                                                          .capture_output = true});
+      ASSERT_TRUE(run);
+      EXPECT_EQ(run->exit_code, 3U);
+      EXPECT_NE(run->err.find("the output could not be written"), std::string::npos) << run->err;
+    }
+  }
 }
 #endif
 

@@ -140,6 +140,33 @@ return { longest: longest.length, lineWidth,
   page: [document.body.scrollWidth <= innerWidth, document.body.scrollHeight <= innerHeight] };
 """
 
+# The drawn receipt's right edge against the inner edge of its scrolled box (the scroll bar's room
+# left out).
+DRAWING_ROOM = """
+const view = document.getElementById('receipt-view');
+const canvas = document.getElementById('receipt-drawing');
+return { right: canvas.getBoundingClientRect().right,
+  room: view.getBoundingClientRect().left + view.clientLeft + view.clientWidth };
+"""
+
+# "Print receipt" as it looks disabled and, for a moment, enabled; and the theme's colours for
+# insets and muted text, resolved as the browser resolves them.
+BUTTON_LOOKS = """
+const button = document.getElementById('print-receipt');
+const look = () => { const s = getComputedStyle(button); return { background: s.backgroundColor, color: s.color }; };
+const disabled = look();
+button.disabled = false;
+const enabled = look();
+button.disabled = true;
+const probe = document.createElement('div');
+probe.className = 'lv-inset lv-muted';
+document.body.appendChild(probe);
+const s = getComputedStyle(probe);
+const theme = { inset: s.backgroundColor, muted: s.color };
+probe.remove();
+return { disabled, enabled, ...theme };
+"""
+
 
 def ticket_of(receipt):
     found = re.search(r"\[\[LV_ESC_POS_CODE128:(TEST-\d{4})\]\]", receipt)
@@ -554,6 +581,10 @@ class Window(unittest.TestCase):
                     self.assertTrue(fit["tall"], fit)
                     self.assertGreaterEqual(fit["font"], 12, fit)
                     self.assertEqual(fit["page"], [True, True], fit)
+                    # The drawn receipt ends inside its box, left of the scroll bar's room (within
+                    # the rounding of clientWidth to whole pixels; the bar is 4 px wide).
+                    drawing = page.app.execute(DRAWING_ROOM)
+                    self.assertLessEqual(drawing["right"], drawing["room"] + 1, drawing)
                     page.screenshot(f"console-{mode}-{width}x{height}.png")
                     page.app.click("#view-document")
                     page.screenshot(f"console-document-{mode}-{width}x{height}.png")
@@ -561,6 +592,20 @@ class Window(unittest.TestCase):
                         "return parseFloat(getComputedStyle(document.querySelector('#receipt-document pre')).fontSize)")
                     self.assertGreaterEqual(document_font, 12)
                     page.app.click("#view-receipt")
+        page.theme("system")
+
+    def test_disabled_buttons_are_greyed_in_both_themes(self):
+        page = self.start()
+        # With no printer chosen, nothing can be printed.
+        self.assertTrue(page.disabled("#print-receipt"))
+        for mode in ["light", "dark"]:
+            with self.subTest(theme=mode):
+                page.theme(mode)
+                page.settle()
+                looks = page.app.execute(BUTTON_LOOKS)
+                self.assertEqual(looks["disabled"]["background"], looks["inset"], looks)
+                self.assertNotEqual(looks["disabled"]["background"], looks["enabled"]["background"], looks)
+                self.assertEqual(looks["disabled"]["color"], looks["muted"], looks)
         page.theme("system")
 
     def test_dropped_files_are_named_and_nothing_else_happens(self):

@@ -483,6 +483,28 @@ class Console(unittest.TestCase):
         finally:
             slow.close()
 
+    def test_5_the_log_has_each_print_and_its_outcome_but_no_content(self):
+        secret = "SECRET-RECEIPT-TEXT"
+        request = {"printer_id": self.queue, "html": "<p>SECRET-HTML</p>", "text": secret, "job_name": "Log test"}
+        status, reply = self.app.invoke("lv_print_html", {"request": request})
+        self.assertEqual((status, reply["ok"]), ("resolved", True), reply)
+        status, reply = self.app.invoke("lv_print_html", {"request": dict(request, printer_id="No_Such_Receipt")})
+        self.assertEqual((status, reply["ok"]), ("resolved", False), reply)
+        self.app.invoke("lv_rasterize_receipt_logo", {"url": self.logo.url + "?token=SECRET-TOKEN"})
+        log = read_log(self.data_home)
+        self.assertRegex(log, r"Z start Lumenvale \d+\.\d+\.\d+ on linux\n")
+        self.assertRegex(log, r"Z engine WebKitGTK \d+\.\d+\.\d+")
+        self.assertRegex(log, r"Z engine: document lumenvale://localhost/")
+        self.assertRegex(log, r"Z command lv_print_html lane printers printer `Kitchen_Receipt` \(receipt\) \d+ ms: "
+                              r"handed over, job lp:Kitchen_Receipt\n")
+        self.assertRegex(log, r"Z command lv_print_html lane printers printer `No_Such_Receipt` \(receipt\) \d+ ms: "
+                              r"failed: Print handoff failed: The printer or class does not exist\.\n")
+        self.assertRegex(log, r"Z command lv_rasterize_receipt_logo lane logo url http://127\.0\.0\.1:\d+/logo\.png\?\.\.\. "
+                              r"\d+ ms: raster of \d+ bytes\n")
+        self.assertRegex(log, r"Z command lv_list_printers lane printers \d+ ms: \d+ printers\n")
+        for content in ("SECRET", "<p>"):
+            self.assertNotIn(content, log)
+
     def test_4_screenshots_light_and_dark_at_1024_by_640(self):
         self.app.command("POST", "/window/rect", {"width": 1024, "height": 640})
         wait_for(lambda: self.app.execute("return [innerWidth, innerHeight]") == [1024, 640], 10, "the smaller window")
@@ -503,6 +525,12 @@ class Console(unittest.TestCase):
         self.app.click("#theme-switch [data-mode=system]")
 
 
+def read_log(data_home):
+    path = os.path.join(data_home, "com.lumenvale.pos", "logs", "lumenvale.log")
+    with open(path, encoding="utf-8") as f:
+        return f.read()
+
+
 class WithoutDisplay(unittest.TestCase):
     def test_no_display_ends_with_101_and_says_why(self):
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
@@ -511,9 +539,91 @@ class WithoutDisplay(unittest.TestCase):
             # Arguments are ignored: they neither help nor change the outcome.
             run = subprocess.run([OPTIONS.app, "--display=:0", "--help"], env=env, capture_output=True,
                                  text=True, timeout=60)
+            log = read_log(data_home)
         self.assertEqual(run.returncode, 101, run.stderr)
-        self.assertTrue(run.stderr.startswith("error while running Lumenvale: cannot open a display at "),
-                        run.stderr)
+        # What the user reads names the cause, not a line of our source; the log has that.
+        self.assertEqual(run.stderr, "error while running Lumenvale: cannot open a display\n")
+        self.assertRegex(log, r"Z start Lumenvale \d+\.\d+\.\d+ on linux\n")
+        self.assertRegex(log, r"Z start failed: error while running Lumenvale: cannot open a display "
+                              r"at \S*src/webview/gtk/gtk_engine\.cpp:\d+\n")
+
+
+class StartFailure(unittest.TestCase):
+    """A start that fails where there is a display: a dialog says why, then the app ends with 101."""
+
+    def test_the_dialog_says_why_and_the_log_has_it(self):
+        display = Display()
+        data_home = tempfile.mkdtemp(prefix="lv-data-")
+        try:
+            # The pages' stores cannot be kept: a file stands where their folder must be.
+            os.makedirs(os.path.join(data_home, "com.lumenvale.pos"))
+            with open(os.path.join(data_home, "com.lumenvale.pos", "stores"), "w") as f:
+                f.write("not a folder")
+            env = {k: v for k, v in os.environ.items() if k != "WAYLAND_DISPLAY"}
+            env.update(DISPLAY=display.name, XDG_DATA_HOME=data_home, GDK_BACKEND="x11", NO_AT_BRIDGE="1")
+            app = subprocess.Popen([OPTIONS.app], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+            try:
+                def dialog():
+                    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Lumenvale$"],
+                                           env=env, capture_output=True, text=True).stdout.split()
+                    return found or app.poll() is not None
+                found = wait_for(dialog, 60, "the dialog titled Lumenvale")
+                self.assertIsNone(app.poll(), "the app ended without a dialog")
+                self.assertEqual(len(found), 1, found)
+                # Still there a moment later: it waits for the user.
+                self.assertIsNone(app.poll())
+                subprocess.run(["xdotool", "windowfocus", "--sync", found[0]], env=env, check=True)
+                subprocess.run(["xdotool", "key", "Escape"], env=env, check=True)
+                self.assertEqual(app.wait(30), 101)
+            finally:
+                if app.poll() is None:
+                    app.kill()
+                    app.wait()
+            stderr = app.stderr.read()
+            self.assertRegex(stderr, r"^error while running Lumenvale: plugin store: cannot make the folder .*stores: "
+                                     r"(File exists|Not a directory) \(os error \d+\) at \S*src/\S+\.cpp:\d+\n$")
+            log = read_log(data_home)
+            self.assertRegex(log, r"Z start failed: error while running Lumenvale: plugin store: cannot make the folder ")
+        finally:
+            display.close()
+            shutil.rmtree(data_home, ignore_errors=True)
+
+
+class SmallScreen(unittest.TestCase):
+    """On a 1366 x 768 screen the window opens fitted to it: the print buttons are on screen."""
+
+    def test_the_print_buttons_are_inside_the_screen(self):
+        display = Display("1366x768x24")
+        data_home = tempfile.mkdtemp(prefix="lv-data-")
+        app = None
+        try:
+            app = AppSession(OPTIONS.app, display, data_home)
+            app.navigate(APP_ORIGIN + "/")
+            wait_for(lambda: app.execute("return !!document.getElementById('print-receipt')"), 15, "the console")
+            geometry = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Lumenvale$",
+                                       "getwindowgeometry", "--shell"],
+                                      env=dict(os.environ, DISPLAY=display.name), capture_output=True, text=True).stdout
+            values = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
+            x, y, width, height = (int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+            self.assertGreaterEqual(x, 0)
+            self.assertGreaterEqual(y, 0)
+            self.assertLessEqual(x + width, 1366, geometry)
+            self.assertLessEqual(y + height, 768, geometry)
+            for button in ("print-receipt", "print-document"):
+                # Scrolled to by nobody: where the page lays it out at start.
+                box = app.execute("const r = document.getElementById(arguments[0]).getBoundingClientRect();"
+                                  "return [r.left, r.top, r.right, r.bottom, innerWidth, innerHeight];", button)
+                left, top, right, bottom, view_width, view_height = box
+                self.assertGreaterEqual(left, 0, button)
+                self.assertGreaterEqual(top, 0, button)
+                self.assertLessEqual(right, view_width, button)
+                self.assertLessEqual(bottom, view_height, button)
+                self.assertLessEqual(y + view_height, 768, button)
+        finally:
+            if app is not None:
+                app.close()
+            display.close()
+            shutil.rmtree(data_home, ignore_errors=True)
 
 
 def main():

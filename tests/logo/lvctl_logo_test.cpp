@@ -40,13 +40,14 @@ TEST_F(LvctlLogo, InvokeRejectsAMissingLogoWithTheStatusText) {
   const std::string url = testing::LogoServer::get().url("/status/404");
   const auto outcome = run_lvctl({"invoke", "lv_rasterize_receipt_logo", R"({"url":")" + url + R"("})"});
   EXPECT_EQ(outcome.exit_code, 1U);
-  EXPECT_EQ(outcome.out, "\"Logo fetch failed with status 404 Not Found\"\n");
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, "\"Logo fetch failed with status 404 Not Found\"\n");
 }
 
 TEST_F(LvctlLogo, InvokeRejectsAUrlThatIsNotAString) {
   const auto outcome = run_lvctl({"invoke", "lv_rasterize_receipt_logo", R"({"url":42})"});
   EXPECT_EQ(outcome.exit_code, 1U);
-  EXPECT_NE(outcome.out.find("url"), std::string::npos);
+  EXPECT_NE(outcome.err.find("url"), std::string::npos);
 }
 
 TEST_F(LvctlLogo, RasterDecodesALocalFile) {
@@ -55,17 +56,18 @@ TEST_F(LvctlLogo, RasterDecodesALocalFile) {
   EXPECT_EQ(outcome.out, "1d4c1a011d76300002000300ff00aaa0fff01d4c00000a\n");
 }
 
-TEST_F(LvctlLogo, RasterPrintsTheFailureTextAndExitsOne) {
+TEST_F(LvctlLogo, RasterWritesTheFailureTextOnStandardErrorAndExitsOne) {
   const auto outcome = run_lvctl({"raster", testing::fixture_path("logo.svg")});
   EXPECT_EQ(outcome.exit_code, 1U);
-  EXPECT_EQ(outcome.out, "The image format could not be determined\n");
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, "The image format could not be determined\n");
 }
 
-TEST_F(LvctlLogo, RasterOfAMissingFileIsAUsageError) {
+TEST_F(LvctlLogo, RasterOfAMissingFileFailsWithExitOne) {
   const auto outcome = run_lvctl({"raster", testing::fixture_path("no-such-file.png")});
-  EXPECT_EQ(outcome.exit_code, 2U);
+  EXPECT_EQ(outcome.exit_code, 1U);
   EXPECT_EQ(outcome.out, "");
-  EXPECT_FALSE(outcome.err.empty());
+  EXPECT_EQ(outcome.err, "lvctl: cannot open `" + testing::fixture_path("no-such-file.png") + "`\n");
 }
 
 TEST_F(LvctlLogo, InvokeKeepsTheLogoInTheAppsDataFolderAndLogoCacheListsAndClearsIt) {

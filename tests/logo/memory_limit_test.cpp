@@ -46,14 +46,14 @@ const rlim_t cpu_cap_seconds =
     static_cast<rlim_t>(2 * std::chrono::duration_cast<std::chrono::seconds>(decode_time_limit).count() + 5);
 
 struct Measured {
-  std::string out;
+  std::string out;  // standard output and standard error, where failures go
   int exit_code = -1;  // -1 when it did not exit (the CPU cap's SIGXCPU, for one)
   int signal = 0;
   long peak_kib = 0;
   double cpu_seconds = 0;
 };
 
-// Runs lvctl with its standard output in a pipe and reads the child's own resource usage. A
+// Runs lvctl with its standard output and error in one pipe and reads the child's own resource usage. A
 // child's peak starts from this process's peak (the kernel keeps it across exec), which makes the
 // figure an upper bound; this test process stays far below the limit itself. Between fork and exec
 // the child makes only calls that are safe there.
@@ -69,6 +69,7 @@ Measured run_measured(std::vector<std::string> args) {
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(pipe_ends[1], STDOUT_FILENO);
+    dup2(pipe_ends[1], STDERR_FILENO);
     close(pipe_ends[0]);
     close(pipe_ends[1]);
     setrlimit(RLIMIT_CPU, &cap);

@@ -1,10 +1,12 @@
 """The Debian package on this machine (as root): lintian finds no error and notes no missing
-hardening, apt installs it, lvctl runs from PATH, the desktop entry's command opens the Lumenvale
-window on a private Xvfb display, and removal leaves nothing of the package behind.
+hardening, on a machine without lp and xdg-open apt would pull them in, apt installs it, lvctl runs
+from PATH, the preview printer opens its file through xdg-open, the desktop entry's command opens
+the Lumenvale window on a private Xvfb display, and removal leaves nothing of the package behind.
    /usr/bin/python3 deb_install_test.py --deb <lumenvale_*.deb>"""
 import argparse
 import json
 import os
+import re
 import shlex
 import signal
 import subprocess
@@ -32,6 +34,23 @@ def package_paths():
     archive = subprocess.run(["dpkg-deb", "--fsys-tarfile", OPTIONS.deb], capture_output=True, check=True).stdout
     names = subprocess.run(["tar", "-t"], input=archive, capture_output=True, check=True).stdout.decode()
     return [os.path.normpath("/" + name) for name in names.splitlines() if name != "./"]
+
+
+def status_without(packages):
+    """dpkg's status file as it would be on a machine without these packages (and without what
+    needs them), for apt to plan against."""
+    with open("/var/lib/dpkg/status") as f:
+        entries = [entry for entry in f.read().strip("\n").split("\n\n")]
+    names = {entry: re.search(r"^Package: (\S+)$", entry, re.M).group(1) for entry in entries}
+    gone = set(packages)
+    while True:
+        needing = {names[e] for e in entries if names[e] not in gone and any(
+            name in gone for name in re.findall(r"^(?:Pre-)?Depends: (.*)$", e, re.M)
+            for name in re.findall(r"(?:^|[,|]\s*)([a-z0-9.+-]+)", name))}
+        if not needing:
+            break
+        gone |= needing
+    return "\n\n".join(e for e in entries if names[e] not in gone) + "\n"
 
 
 def top_level_windows(display):
@@ -62,6 +81,20 @@ class DebianPackage(unittest.TestCase):
         # The hardening notes (no PIE, RELRO, BIND_NOW, fortified calls) are informational tags.
         self.assertEqual([line for line in lint.stdout.splitlines() if " hardening-" in line], [])
 
+    def test_2a_a_machine_without_lp_or_xdg_open_gets_them(self):
+        depends = run("dpkg-deb", "-f", OPTIONS.deb, "Depends").stdout
+        self.assertIn("cups-client", depends)
+        self.assertIn("xdg-utils", depends)
+        with tempfile.NamedTemporaryFile("w", suffix=".status") as status:
+            status.write(status_without(["cups-client", "xdg-utils"]))
+            status.flush()
+            plan = run("apt-get", "install", "-s", "--no-install-recommends", "-o", f"Dir::State::status={status.name}",
+                       os.path.abspath(OPTIONS.deb))
+        self.assertEqual(plan.returncode, 0, plan.stdout + plan.stderr)
+        planned = re.findall(r"^Inst (\S+)", plan.stdout, re.M)
+        self.assertIn("cups-client", planned, plan.stdout)
+        self.assertIn("xdg-utils", planned, plan.stdout)
+
     def test_2_apt_installs_it(self):
         install = run("apt-get", "install", "-y", "--no-install-recommends", os.path.abspath(OPTIONS.deb),
                       env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
@@ -76,6 +109,30 @@ class DebianPackage(unittest.TestCase):
         self.assertEqual((reply["name"], reply["platform"]), ("Lumenvale", "linux"))
         control_version = run("dpkg-query", "-W", "-f=${Version}", "lumenvale").stdout
         self.assertEqual(reply["version"], control_version)
+
+    def test_3a_the_preview_printer_opens_its_file(self):
+        self.assertEqual(run("sh", "-c", "command -v lp lpstat xdg-open").stdout.split(),
+                         ["/usr/bin/lp", "/usr/bin/lpstat", "/usr/bin/xdg-open"])
+        # A user whose HTML viewer is a program that notes the file it was given.
+        with tempfile.TemporaryDirectory() as home:
+            opened = os.path.join(home, "opened.txt")
+            os.makedirs(os.path.join(home, "data", "applications"))
+            os.makedirs(os.path.join(home, "config"))
+            with open(os.path.join(home, "data", "applications", "lv-viewer.desktop"), "w") as f:
+                f.write("[Desktop Entry]\nType=Application\nName=Viewer\nMimeType=text/html;\n"
+                        f"Exec=sh -c 'printf %s \"$1\" > {opened}' viewer %f\n")
+            with open(os.path.join(home, "config", "mimeapps.list"), "w") as f:
+                f.write("[Default Applications]\ntext/html=lv-viewer.desktop\n")
+            env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "BROWSER")}
+            env.update(HOME=home, XDG_DATA_HOME=os.path.join(home, "data"), XDG_CONFIG_HOME=os.path.join(home, "config"),
+                       TMPDIR=home)
+            request = {"request": {"printer_id": "preview-pdf", "html": "<p>Hi</p>", "job_name": "Preview"}}
+            reply = run("lvctl", "invoke", "lv_print_html", json.dumps(request), env=env)
+            self.assertEqual(reply.returncode, 0, reply.stdout + reply.stderr)
+            self.assertEqual(json.loads(reply.stdout)["ok"], True, reply.stdout)
+            wait_for(lambda: os.path.exists(opened), 30, "the viewer to be started")
+            with open(opened) as f:
+                self.assertTrue(f.read().endswith("/lumenvale-print-Preview-80mm.html"))
 
     def test_4_desktop_entry_opens_the_window(self):
         self.assertEqual(run("desktop-file-validate", DESKTOP_ENTRY).stdout, "")

@@ -4,8 +4,8 @@ runtime check, the downgrade refusal) are also asked of Wine's installer engine 
 Wine shows their messages only in a message box, never in the log.
    /usr/bin/python3 msi_install_test.py --msi <installer> --next-msi <installer of a newer version>
        --version <its version> --next-version <the newer one> --program <built file>...
-       --icon <icon.ico> --probe <launch_condition_probe.exe> --wine-run <tools/wine-run.sh>
-       --prefix <Wine prefix, made anew>"""
+       --icon <icon.ico> --probe <launch_condition_probe.exe> --watch <lv_watched_start.exe>
+       --wine-run <tools/wine-run.sh> --prefix <Wine prefix, made anew>"""
 import argparse
 import filecmp
 import os
@@ -111,6 +111,7 @@ class Installer(unittest.TestCase):
         # installed app leaves it too); no installer step may touch it.
         local = wine("cmd", "/c", "echo %LOCALAPPDATA%").stdout.strip()
         cls.store = os.path.join(unix_path(local), "com.lumenvale.pos", "stores", "console.json")
+        cls.log = os.path.join(unix_path(local), "com.lumenvale.pos", "logs", "lumenvale.log")
         os.makedirs(os.path.dirname(cls.store))
         with open(cls.store, "w") as f:
             f.write(USER_DATA)
@@ -179,10 +180,22 @@ class Installer(unittest.TestCase):
         lvctl = wine("C:\\Program Files\\Lumenvale\\lvctl.exe", "invoke", "lv_app_info")
         self.assertEqual(lvctl.returncode, 0, lvctl.stderr)
         self.assertIn(f'"version":"{OPTIONS.version}"', lvctl.stdout)
-        # Wine carries no WebView2 runtime: the app ends as it does on a till without one.
-        app = wine(INSTALLED_APP, timeout=120)
-        self.assertEqual(app.returncode, 101, app.stderr)
+        # Wine carries no WebView2 runtime: the app ends as it does on a till without one, with a
+        # message box that says so (answered by the watch) and the reason in its log.
+        app = wine(OPTIONS.watch, INSTALLED_APP, timeout=120)
+        self.assertEqual(app.returncode, 0, app.stderr)
+        lines = app.stdout.splitlines()
+        self.assertIn("exit 101", lines, app.stdout)
+        self.assertIn("windows 0", lines, app.stdout)
+        boxes = [line[len("box "):].split("\t", 1) for line in lines if line.startswith("box ")]
+        self.assertEqual(len(boxes), 1, app.stdout)
+        (title, text), = boxes
+        self.assertEqual(title, "Lumenvale")
+        self.assertIn("no usable WebView2 runtime", text)
+        self.assertIn("Install the Microsoft Edge WebView2 Runtime", text)
         self.assertTrue(app.stderr.startswith(NO_RUNTIME), app.stderr)
+        with open(self.log, encoding="utf-8") as f:
+            self.assertIn("start failed: " + NO_RUNTIME, f.read())
 
     def test_4_newer_version_upgrades_in_place(self):
         code, log = msiexec("/i", windows_path(OPTIONS.next_msi))
@@ -211,8 +224,8 @@ class Installer(unittest.TestCase):
 def main():
     global OPTIONS
     parser = argparse.ArgumentParser()
-    for name in ("--msi", "--next-msi", "--version", "--next-version", "--icon", "--probe", "--wine-run",
-                 "--prefix"):
+    for name in ("--msi", "--next-msi", "--version", "--next-version", "--icon", "--probe", "--watch",
+                 "--wine-run", "--prefix"):
         parser.add_argument(name, required=True)
     parser.add_argument("--program", action="append", required=True)
     OPTIONS, rest = parser.parse_known_args()

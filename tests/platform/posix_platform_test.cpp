@@ -77,7 +77,7 @@ TEST(ProcessRunner, StandardInputIsEmpty) {
 TEST(ProcessRunner, LaunchFailuresAreValues) {
   auto missing = sys().run_process({.program = "lumenvale-no-such-program", .args = {}});
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().text, "program not found");
+  EXPECT_EQ(missing.error().text, "program not found: lumenvale-no-such-program");
 
   auto nul = sys().run_process({.program = "true", .args = {std::string("a\0b", 3)}});
   ASSERT_FALSE(nul);

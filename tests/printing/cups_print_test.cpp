@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "printing/escpos.hpp"
@@ -79,7 +82,7 @@ class CupsUnknownQueue : public CupsPrinting, public ::testing::WithParamInterfa
 // never reaches the receipt printer, nor runs anything.
 TEST_P(CupsUnknownQueue, FailsWithTheSchedulersMessage) {
   const auto run = print(under_root(GetParam().value), "Hello", "Order 7");
-  EXPECT_EQ(run.exit_code, 0U) << run.err;
+  EXPECT_EQ(run.exit_code, 1U) << run.err;  // a reply that reports a failure
   EXPECT_EQ(run.out, reply_failed("Print handoff failed: The printer or class does not exist."));
   EXPECT_TRUE(jobs().empty());
   EXPECT_EQ(printer.jobs_received(), 0U);
@@ -130,9 +133,67 @@ TEST(CupsUnreachable, ServerThatRefusesTheConnectionIsAHandoffFailureNamingIt) {
   testing::ScopedEnv tmpdir("TMPDIR", tmp.path().string());
   testing::ScopedEnv cups_server("CUPS_SERVER", server);
   const auto run = print("Kitchen_Receipt", "Hello", "Order 7");
-  EXPECT_EQ(run.exit_code, 0U) << run.err;
+  EXPECT_EQ(run.exit_code, 1U) << run.err;  // a reply that reports a failure
   EXPECT_EQ(run.out, reply_failed("Print handoff failed: Cannot reach the print service at " + server +
                                   ": Connection refused (os error 111)"));
+}
+
+// The archive for support, made by the real lvctl against the private scheduler: the printers with
+// their state and settings, and the log's newest lines; the pages' stores stay out of it.
+TEST_F(CupsPrinting, DiagnosticsArchiveHoldsPrintersStateAndLogButNoStores) {
+  const std::filesystem::path data = root.path() / "data";
+  std::filesystem::create_directories(data / "com.lumenvale.pos" / "logs");
+  std::filesystem::create_directories(data / "com.lumenvale.pos" / "stores");
+  std::ofstream(data / "com.lumenvale.pos" / "logs" / "lumenvale.log.1") << "2025-01-01T00:00:00.000Z older line\n";
+  std::ofstream(data / "com.lumenvale.pos" / "logs" / "lumenvale.log") << "2025-01-02T00:00:00.000Z newest line\n";
+  std::ofstream(data / "com.lumenvale.pos" / "stores" / "console.json") << R"({"secret":"STORE-SECRET"})";
+  testing::ScopedEnv data_home("XDG_DATA_HOME", data.string());
+  testing::ScopedEnv machine_settings("LUMENVALE_MACHINE_SETTINGS_DIR", (root.path() / "machine").string());
+  // A printer the technician set up, and one that is gone but keeps its settings.
+  for (const std::string id : {"Kitchen_Receipt", "Bar_Receipt"}) {
+    const auto set = tool({LVCTL_PATH, "printer-settings", "set", id, "--route", "receipt", "--charset", "cp858"});
+    ASSERT_EQ(set.exit_code, 0U) << set.out << set.err;
+  }
+  const std::string archive = (root.path() / "support.tar").string();
+
+  const auto made = tool({LVCTL_PATH, "diagnose", archive});
+  ASSERT_EQ(made.exit_code, 0U) << made.err;
+  EXPECT_EQ(made.out, archive + "\n");
+  const auto member = [&](const std::string& name) {
+    return tool({"tar", "-xOf", archive, "lumenvale-diagnostics/" + name}).out;
+  };
+  const auto listing = tool({"tar", "-tf", archive});
+  ASSERT_EQ(listing.exit_code, 0U) << listing.err;
+  EXPECT_EQ(listing.out, "lumenvale-diagnostics/about.txt\nlumenvale-diagnostics/printers.json\n"
+                         "lumenvale-diagnostics/printer-settings.json\nlumenvale-diagnostics/printer-state.txt\n"
+                         "lumenvale-diagnostics/log.txt\n");
+  const std::string about = member("about.txt");
+  EXPECT_NE(about.find("lvctl: Lumenvale "), std::string::npos) << about;
+  EXPECT_NE(about.find(R"("platform": "linux")"), std::string::npos) << about;
+  EXPECT_NE(about.find("system: "), std::string::npos) << about;
+  EXPECT_NE(member("printers.json").find(R"("id": "Kitchen_Receipt")"), std::string::npos);
+  const std::string state = member("printer-state.txt");
+  EXPECT_NE(state.find("printer Kitchen_Receipt is idle"), std::string::npos) << state;
+  EXPECT_NE(state.find("device for Kitchen_Receipt: socket://127.0.0.1:"), std::string::npos) << state;
+  // Every listed printer's settings (the preview printer's defaults too), and the settings of a
+  // printer that is not installed now.
+  const auto settings = nlohmann::json::parse(member("printer-settings.json"), nullptr, false);
+  ASSERT_TRUE(settings.is_array()) << member("printer-settings.json");
+  std::map<std::string, nlohmann::json> by_printer;
+  for (const auto& record : settings) by_printer[record.value("printer_id", "")] = record;
+  ASSERT_EQ(by_printer.size(), 3U) << settings.dump();
+  EXPECT_EQ(by_printer["Kitchen_Receipt"]["charset"], "cp858");
+  EXPECT_EQ(by_printer["Kitchen_Receipt"]["route"], "receipt");
+  EXPECT_EQ(by_printer["Kitchen_Receipt"]["scope"], "machine");
+  EXPECT_EQ(by_printer["Bar_Receipt"]["charset"], "cp858");
+  EXPECT_EQ(by_printer["preview-pdf"]["scope"], "default");
+  EXPECT_EQ(member("log.txt"), "2025-01-01T00:00:00.000Z older line\n2025-01-02T00:00:00.000Z newest line\n");
+  EXPECT_EQ(tool({"grep", "-c", "STORE-SECRET", archive}).out, "0\n");
+
+  // An archive is never written over.
+  const auto again = tool({LVCTL_PATH, "diagnose", archive});
+  EXPECT_EQ(again.exit_code, 1U);
+  EXPECT_NE(again.err.find("exists already"), std::string::npos) << again.err;
 }
 
 }  // namespace

@@ -106,8 +106,9 @@ TEST_F(ShellRoutes, NonZeroExitIsReportedWithItsCode) {
 }
 
 TEST_F(ShellRoutes, MissingProgramIsAHandoffFailure) {
-  for (const std::string printer : {"Office", "preview-pdf"})
-    EXPECT_EQ(print(printer).error_message, "Print handoff failed: program not found");
+  // The message names the program, so the technician knows what to install.
+  for (const auto& [printer, program] : {std::pair{"Office", "lp"}, std::pair{"preview-pdf", "xdg-open"}})
+    EXPECT_EQ(print(printer).error_message, std::string("Print handoff failed: program not found: ") + program);
 }
 
 TEST_F(ShellRoutes, NulInThePrinterNameLaunchesNothing) {

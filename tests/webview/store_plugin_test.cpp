@@ -302,6 +302,8 @@ TEST(StoreDataFolder, StoresOfEarlierVersionsMoveIntoTheStoresFolder) {
     write(data / "webview" / "localstorage.sqlite3", "web");
     write(data / "webview-cache" / "x", "cache");
     write(data / "EBWebView" / "Default" / "Preferences", "{}");
+    write(data / "logs" / "lumenvale.log", "start\n");
+    write(data / "logo-cache" / "entry.logo", "logo");
     // A move cut short left part of the stores in the folder being filled.
     if (interrupted) fs::rename(data / "sub", (fs::create_directories(data / "stores.moving"), data / "stores.moving" / "sub"));
     StorePlugin plugin;
@@ -313,7 +315,7 @@ TEST(StoreDataFolder, StoresOfEarlierVersionsMoveIntoTheStoresFolder) {
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(data)) left.push_back(entry.path().filename().string());
     std::ranges::sort(left);
-    EXPECT_EQ(left, (std::vector<std::string>{"EBWebView", "stores", "webview", "webview-cache"}));
+    EXPECT_EQ(left, (std::vector<std::string>{"EBWebView", "logo-cache", "logs", "stores", "webview", "webview-cache"}));
     EXPECT_EQ(read(data / "webview" / "localstorage.sqlite3"), "web");
   }
   fs::remove_all(data);

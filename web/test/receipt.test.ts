@@ -58,9 +58,21 @@ describe('receiptHtml', () => {
     expect(body).toBe(
       '<pre>&lt;b&gt;Tea &amp; &quot;cake&quot;&lt;/b&gt;</pre>' +
         '<p class="qr">QR: https://x.example/?a=1&amp;b=2</p>' +
-        '<p class="barcode">CODE128: AB-1</p>' +
-        '<p class="logo">[logo]</p>',
+        '<p class="barcode">CODE128: AB-1</p>',
     );
+  });
+
+  it('draws a logo raster as its dots, at its margin, and leaves out other raw bytes', () => {
+    // GS L margin 16 dots, GS v 0 with 1 byte a row and 2 rows: 0b11000011, 0b00111100.
+    const logo = '1d4c1000' + '1d763000' + '0100' + '0200' + 'c3' + '3c';
+    const body = receiptHtmlBody(`[[LV_ESC_POS_BYTES_HEX:${logo}]]\n[[LV_ESC_POS_BYTES_HEX:1b40]]\nafter`);
+    expect(body).toBe(
+      '<svg class="logo" role="img" aria-label="Logo" xmlns="http://www.w3.org/2000/svg" width="1mm" height="0.25mm" ' +
+        'viewBox="0 0 8 2" shape-rendering="crispEdges" style="display:block;margin-left:2mm">' +
+        '<path d="M0 0h2v1h-2zM6 0h2v1h-2zM2 1h4v1h-4z"/></svg>' +
+        '<pre>after</pre>',
+    );
+    expect(body).not.toContain('[logo]');
   });
 
   it('leaves a marker that is not a whole line as text', () => {

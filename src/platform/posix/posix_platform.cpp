@@ -101,4 +101,14 @@ std::vector<std::string> command_line_arguments(int argc, char** argv) {
 // Streams are bytes already.
 void use_binary_standard_streams() {}
 
+// A closed descriptor gets /dev/null opened for reading only: the lowest free number is taken, so
+// it lands on the closed one, and a write to it fails with EBADF.
+void hold_closed_standard_streams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int held = ::open("/dev/null", O_RDONLY);
+    if (held != fd && held >= 0) ::close(held);
+  }
+}
+
 }  // namespace lv::platform

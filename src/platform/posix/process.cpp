@@ -96,7 +96,7 @@ class SpawnActions {
 Result<ProcessOutcome> run_process(const ProcessRequest& request) {
   if (auto clean = text::refuse_nul_bytes(request.program, request.args); !clean)
     return std::unexpected(std::move(clean.error()));
-  if (request.program.empty()) return fail("program not found");
+  if (request.program.empty()) return fail("program not found: the name is empty");
 
   std::vector<char*> argv;
   argv.reserve(request.args.size() + 2);
@@ -127,7 +127,7 @@ Result<ProcessOutcome> run_process(const ProcessRequest& request) {
   pid_t pid = 0;
   const int rc = ::posix_spawnp(&pid, request.program.c_str(), actions.get(), nullptr, argv.data(), environ);
   if (rc != 0) {
-    if (rc == ENOENT) return fail("program not found");
+    if (rc == ENOENT) return fail("program not found: " + request.program);
     return fail(os_error_text(rc));
   }
 

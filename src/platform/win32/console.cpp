@@ -30,4 +30,8 @@ void use_binary_standard_streams() {
   ::_setmode(::_fileno(stdout), _O_BINARY);
 }
 
+// The C runtime keeps descriptors 0 to 2 for the standard streams even when they lead nowhere, so
+// a file the program opens never takes one of them.
+void hold_closed_standard_streams() {}
+
 }  // namespace lv::platform

@@ -59,7 +59,7 @@ Result<ProcessOutcome> run_process(const ProcessRequest& request) {
   auto line = windows_command_line(request.program, request.args);
   if (!line) return std::unexpected(std::move(line.error()));
   const auto program = find_program(request.program);
-  if (!program) return fail("program not found");
+  if (!program) return fail("program not found: " + request.program);
 
   auto input = null_device(GENERIC_READ);
   if (!input) return std::unexpected(std::move(input.error()));

@@ -12,6 +12,7 @@
 
 #include "base/cancellation.hpp"
 #include "base/text.hpp"
+#include "platform/log.hpp"
 #include "webview/asset_response.hpp"
 #include "webview/browser_recovery.hpp"
 #include "webview/data_folder.hpp"
@@ -74,7 +75,10 @@ class GtkEngine final : public WebViewControl {
   void serve(WebKitURISchemeRequest* request);
   gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply);
   void on_load_changed(WebKitWebView* view, WebKitLoadEvent event);
-  void on_close(WebKitWebView*) { window_.close(); }
+  void on_close(WebKitWebView*) {
+    log::write("engine: the page closed the window");
+    window_.close();
+  }
   void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason);
   void load_start_page();
   void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session);
@@ -166,6 +170,7 @@ void GtkEngine::on_load_changed(WebKitWebView* view, WebKitLoadEvent event) {
   // send calls; the new document exists once its load is committed.
   if (event != WEBKIT_LOAD_COMMITTED) return;
   const char* uri = webkit_web_view_get_uri(view);
+  log::write("engine: document " + log::without_queries(uri != nullptr ? uri : ""));
   if (const std::uint64_t left = documents_.committed(uri != nullptr ? uri : ""); left != 0) run_.page_gone(left);
 }
 
@@ -177,12 +182,14 @@ void GtkEngine::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTermin
   const std::string& product = run_.config.identity.product_name;
   if (!recoveries_.allow(RecoveryBound::Clock::now())) {
     std::cerr << product << ": " << cause << " again; giving up" << std::endl;
+    log::write("engine: " + std::string(cause) + " again; giving up");
     end_ = EngineEnd::browser_lost;
     window_.close_with_message(browser_lost_title(product),
                                browser_lost_text(product, cause, "install the system's updates"));
     return;
   }
   std::cerr << product << ": " << cause << "; loading the start page again" << std::endl;
+  log::write("engine: " + std::string(cause) + "; loading the start page again");
   load_start_page();
   window_.focus_content();
 }
@@ -221,6 +228,9 @@ Object<WebKitUserContentManager> GtkEngine::content_manager() {
 Result<void> GtkEngine::open() {
   // No arguments are handed to GTK: the command line is not the app's business.
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open a display");
+  log::write("engine WebKitGTK " + std::to_string(webkit_get_major_version()) + "." +
+             std::to_string(webkit_get_minor_version()) + "." + std::to_string(webkit_get_micro_version()) + ", GTK " +
+             std::to_string(gtk_get_major_version()) + "." + std::to_string(gtk_get_minor_version()));
 
   const AppContext& config = run_.config;
   const std::string data = (run_.data_dir / gtk_data_entry).string();
@@ -249,7 +259,8 @@ Result<void> GtkEngine::open() {
   const Object<WebKitUserContentManager> content = content_manager();
   const Object<WebKitSettings> settings = adopt(webkit_settings_new());
   webkit_settings_set_enable_javascript(settings.get(), TRUE);
-  webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
+  // The web inspector (the context menu's "Inspect Element") in the development build only.
+  webkit_settings_set_enable_developer_extras(settings.get(), config.dev_server.empty() ? FALSE : TRUE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",

@@ -1,6 +1,7 @@
 #include "webview/gtk/gtk_window.hpp"
 
 #include "webview/gtk/gobject.hpp"
+#include "webview/window_fit.hpp"
 
 namespace lv::webview::gtk {
 
@@ -27,6 +28,18 @@ MonitorInfo info(GdkMonitor* monitor) {
           .scale_factor = static_cast<double>(scale)};
 }
 
+// The work area of the monitor the window opens on (the primary one, else the first).
+std::optional<GdkRectangle> work_area() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr) return std::nullopt;
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+  if (monitor == nullptr) return std::nullopt;
+  GdkRectangle area{};
+  gdk_monitor_get_workarea(monitor, &area);
+  return area;
+}
+
 }  // namespace
 
 void MainWindow::open(GtkWidget* content, const WindowIcon& icon) {
@@ -34,7 +47,19 @@ void MainWindow::open(GtkWidget* content, const WindowIcon& icon) {
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   content_ = content;
   gtk_window_set_title(GTK_WINDOW(window_), w.title.c_str());
-  gtk_window_set_default_size(GTK_WINDOW(window_), w.inner_size.width, w.inner_size.height);
+  // On a screen smaller than the window's size (a till's 1366 x 768) it opens fitted to the work
+  // area, so that nothing of the page starts off-screen.
+  LogicalSize size = w.inner_size;
+  if (const auto area = work_area()) {
+    size = fit_to_work_area(w.inner_size, w.min_inner_size, {area->width, area->height});
+    // A window manager fits a maximised window to the work area with its frame; without one the
+    // size alone does.
+    if (size.width != w.inner_size.width || size.height != w.inner_size.height) {
+      gtk_window_move(GTK_WINDOW(window_), area->x, area->y);
+      gtk_window_maximize(GTK_WINDOW(window_));
+    }
+  }
+  gtk_window_set_default_size(GTK_WINDOW(window_), size.width, size.height);
   gtk_window_set_resizable(GTK_WINDOW(window_), w.resizable);
   gtk_window_set_decorated(GTK_WINDOW(window_), w.decorated);
   if (const Object<GdkPixbuf> pixbuf = icon_pixbuf(icon)) gtk_window_set_icon(GTK_WINDOW(window_), pixbuf.get());

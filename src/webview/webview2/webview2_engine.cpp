@@ -11,6 +11,7 @@
 
 #include "WebView2.h"
 #include "base/text.hpp"
+#include "platform/log.hpp"
 #include "platform/win32/utf16.hpp"
 #include "platform/win32/win32.hpp"
 #include "webview/asset_response.hpp"
@@ -188,6 +189,9 @@ HRESULT WebView2Engine::on_environment(HRESULT result, ICoreWebView2Environment*
     return S_OK;
   }
   environment_ = ComPtr<ICoreWebView2Environment>::share(environment);
+  CoTaskMemText version;
+  if (SUCCEEDED(environment_->get_BrowserVersionString(version.put())))
+    log::write("engine WebView2 runtime " + to_utf8_lossy(version.view()));
   // The window appears only once there is a runtime to fill it; a new browser fills it again.
   if (window_.handle() == nullptr) {
     if (auto opened = window_.open(); !opened) {
@@ -313,6 +317,7 @@ void WebView2Engine::configure() {
       Handler<ICoreWebView2WindowCloseRequestedEventHandler, ICoreWebView2*, IUnknown*>::make(
           IID_ICoreWebView2WindowCloseRequestedEventHandler,
           [this](ICoreWebView2*, IUnknown*) {
+            log::write("engine: the page closed the window");
             window_.close();
             return S_OK;
           })
@@ -340,7 +345,9 @@ HRESULT WebView2Engine::on_resource(ICoreWebView2WebResourceRequestedEventArgs* 
 HRESULT WebView2Engine::on_content_loading() {
   CoTaskMemText source;
   if (FAILED(view_->get_Source(source.put()))) return S_OK;
-  if (const std::uint64_t left = documents_.committed(to_utf8_lossy(source.view())); left != 0) run_.page_gone(left);
+  const std::string address = to_utf8_lossy(source.view());
+  log::write("engine: document " + log::without_queries(address));
+  if (const std::uint64_t left = documents_.committed(address); left != 0) run_.page_gone(left);
   restarting_ = false;
   return S_OK;
 }
@@ -387,8 +394,9 @@ void WebView2Engine::failed(std::string_view cause, Remedy remedy) {
     give_up(cause);
     return;
   }
-  std::cerr << product << ": " << cause << "; " << (remedy == Remedy::reload ? "reloading the page" : "starting the browser again")
-            << std::endl;
+  const std::string_view action = remedy == Remedy::reload ? "reloading the page" : "starting the browser again";
+  std::cerr << product << ": " << cause << "; " << action << std::endl;
+  log::write("engine: " + std::string(cause) + "; " + std::string(action));
   if (remedy == Remedy::restart_browser) {
     restart_browser();
     return;
@@ -419,6 +427,7 @@ void WebView2Engine::give_up(std::string_view cause) {
   const std::string& product = run_.config.identity.product_name;
   const std::string text = browser_lost_text(product, cause, "update the WebView2 Runtime (Settings > Apps)");
   std::cerr << product << ": " << cause << " again; giving up" << std::endl;
+  log::write("engine: " + std::string(cause) + " again; giving up");
   ::MessageBoxW(window_.handle(), to_utf16(text).c_str(), to_utf16(browser_lost_title(product)).c_str(),
                 MB_OK | MB_ICONERROR);
   window_.close();  // ends the loop through WM_DESTROY

@@ -6,6 +6,7 @@
 
 #include "platform/win32/utf16.hpp"
 #include "platform/win32/win32.hpp"
+#include "webview/window_fit.hpp"
 
 namespace lv::webview::webview2 {
 
@@ -83,8 +84,24 @@ Result<void> MainWindow::open() {
   window_ = ::CreateWindowExW(0, class_name_.c_str(), to_utf16(settings_.title).c_str(), window_style(settings_), CW_USEDEFAULT,
                               CW_USEDEFAULT, outer.cx, outer.cy, nullptr, nullptr, instance, this);
   if (window_ == nullptr) return fail("cannot create the main window: " + platform::win32::last_error().error().text);
-  const SIZE sized = outer_for(settings_.inner_size, ::GetDpiForWindow(window_));
-  ::SetWindowPos(window_, nullptr, 0, 0, sized.cx, sized.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // On a work area smaller than the window (a till's 1366 x 768 screen less its task bar) it opens
+  // fitted to the work area, frame included, never below its least size, so that nothing of the
+  // page starts off-screen.
+  const UINT dpi = ::GetDpiForWindow(window_);
+  const SIZE wanted = outer_for(settings_.inner_size, dpi);
+  const SIZE least = outer_for(settings_.min_inner_size, dpi);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  // A monitor the system cannot describe leaves the size as it is (an empty work area).
+  const bool described = ::GetMonitorInfoW(::MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY), &monitor) != 0;
+  const RECT& work = monitor.rcWork;
+  const LogicalSize fitted = fit_to_work_area({wanted.cx, wanted.cy}, {least.cx, least.cy},
+                                              described ? LogicalSize{work.right - work.left, work.bottom - work.top}
+                                                        : LogicalSize{0, 0});
+  if (fitted.width != wanted.cx || fitted.height != wanted.cy)
+    ::SetWindowPos(window_, nullptr, work.left, work.top, fitted.width, fitted.height, SWP_NOZORDER | SWP_NOACTIVATE);
+  else
+    ::SetWindowPos(window_, nullptr, 0, 0, wanted.cx, wanted.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   ::ShowWindow(window_, SW_SHOWNORMAL);
   ::SetForegroundWindow(window_);
   return {};

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <set>
+#include <string_view>
+#include <iterator>
 #include <thread>
+#include <vector>
 
 #include "platform/win32/handle.hpp"
 #include "platform/win32/utf16.hpp"
@@ -17,16 +20,35 @@ using platform::win32::Handle;
 struct Watch {
   DWORD process_id;
   std::set<HWND> seen;
-  std::set<HWND> answered;
-  std::vector<std::string> message_boxes;
+  std::set<HWND> boxes;
+  std::vector<MessageBoxSeen> read;
 };
 
-constexpr int message_box_text_id = 0xFFFF;  // the static text of a system message box
+// The text of a window of another process: WM_GETTEXT is carried across processes, with an end to
+// the wait should the program not answer.
+std::string text_of(HWND window) {
+  wchar_t text[4096]{};
+  DWORD_PTR copied = 0;
+  if (::SendMessageTimeoutW(window, WM_GETTEXT, std::size(text), reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000,
+                            &copied) == 0)
+    return {};
+  return platform::win32::to_utf8_lossy(std::wstring_view(text, copied));
+}
 
-std::string window_text(HWND window) {
-  wchar_t text[4096];
-  const int length = ::GetWindowTextW(window, text, static_cast<int>(std::size(text)));
-  return platform::win32::to_utf8_lossy(std::wstring_view(text, static_cast<std::size_t>(std::max(length, 0))));
+BOOL CALLBACK note_static_text(HWND control, LPARAM context) {
+  wchar_t type[16]{};
+  ::GetClassNameW(control, type, std::size(type));
+  if (std::wstring_view(type) != L"Static") return TRUE;
+  auto* text = reinterpret_cast<std::string*>(context);
+  if (std::string line = text_of(control); !line.empty()) *text += (text->empty() ? "" : "\n") + line;
+  return TRUE;
+}
+
+// A dialog box of the standard class, as MessageBox makes one: read once, then answered with OK.
+bool is_dialog(HWND window) {
+  wchar_t type[16]{};
+  ::GetClassNameW(window, type, std::size(type));
+  return std::wstring_view(type) == L"#32770";
 }
 
 BOOL CALLBACK note_window(HWND window, LPARAM context) {
@@ -34,14 +56,15 @@ BOOL CALLBACK note_window(HWND window, LPARAM context) {
   DWORD owner = 0;
   ::GetWindowThreadProcessId(window, &owner);
   if (owner != watch->process_id || ::IsWindowVisible(window) == 0) return TRUE;
-  watch->seen.insert(window);
-  wchar_t type[16];
-  if (::GetClassNameW(window, type, static_cast<int>(std::size(type))) > 0 && std::wstring_view(type) == L"#32770" &&
-      watch->answered.insert(window).second) {
-    HWND text = ::GetDlgItem(window, message_box_text_id);
-    watch->message_boxes.push_back(window_text(window) + "\n" + (text != nullptr ? window_text(text) : ""));
-    ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  if (!is_dialog(window)) {
+    watch->seen.insert(window);
+    return TRUE;
   }
+  if (!watch->boxes.insert(window).second) return TRUE;
+  MessageBoxSeen box{.title = text_of(window), .text = {}};
+  ::EnumChildWindows(window, note_static_text, reinterpret_cast<LPARAM>(&box.text));
+  watch->read.push_back(std::move(box));
+  ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   return TRUE;
 }
 
@@ -120,7 +143,7 @@ WatchedRun run_watched(const std::filesystem::path& program, const std::wstring&
   errors.start();
 
   WatchedRun run;
-  Watch watch{.process_id = started.dwProcessId, .seen = {}, .answered = {}, .message_boxes = {}};
+  Watch watch{.process_id = started.dwProcessId, .seen = {}, .boxes = {}, .read = {}};
   const ULONGLONG deadline = ::GetTickCount64() + timeout_ms;
   while (::WaitForSingleObject(process.get(), 5) == WAIT_TIMEOUT) {
     ::EnumWindows(note_window, reinterpret_cast<LPARAM>(&watch));
@@ -134,7 +157,7 @@ WatchedRun run_watched(const std::filesystem::path& program, const std::wstring&
   run.error_output = errors.finish();
   ::GetExitCodeProcess(process.get(), &run.exit_code);
   run.windows_seen = static_cast<int>(watch.seen.size());
-  run.message_boxes = std::move(watch.message_boxes);
+  run.message_boxes = std::move(watch.read);
   return run;
 }
 

@@ -127,12 +127,13 @@ TEST(WebView2Recovery, AFourthFailureWithinAMinuteEndsTheAppWithItsMessageAndThe
   EXPECT_EQ(run.calls("Environment.CreateCoreWebView2Controller").size(), 2U);
   EXPECT_EQ(run.calls("WebView.Reload").size(), 2U);
   EXPECT_EQ(run.events("DocumentCreated").size(), 4U);
-  EXPECT_EQ(run.app.windows_seen, 2);
+  EXPECT_EQ(run.app.windows_seen, 1);
   ASSERT_EQ(run.app.message_boxes.size(), 1U);
-  EXPECT_THAT(run.app.message_boxes[0],
-              StartsWith("Lumenvale must close\nThe page of Lumenvale stopped working 4 times within a minute (the "
+  EXPECT_EQ(run.app.message_boxes[0].title, "Lumenvale must close");
+  EXPECT_THAT(run.app.message_boxes[0].text,
+              StartsWith("The page of Lumenvale stopped working 4 times within a minute (the "
                          "last time: the page's process ended)."));
-  EXPECT_THAT(run.app.message_boxes[0], HasSubstr("update the WebView2 Runtime"));
+  EXPECT_THAT(run.app.message_boxes[0].text, HasSubstr("update the WebView2 Runtime"));
   EXPECT_THAT(run.app.error_output, HasSubstr("Lumenvale: the page's process ended again; giving up"));
   // The stores are written as at a normal close.
   const std::filesystem::path file = platform::user_data_dir().value() / "com.lumenvale.pos" / "stores" / store;

@@ -103,17 +103,18 @@ TEST(WebView2Bounds, FollowTheClientAreaAt144DpiAndAfterAMoveToAnotherDpi) {
   StandInRun run;
   {
     ScopedUserRegistryValue pixels{L"Control Panel\\Desktop", L"LogPixels", REG_DWORD, dpi_value(144)};
-    run = run_with_stand_in({"dpi 96", "user-close"});
+    run = run_with_stand_in({"dpi 192", "user-close"});
   }
   EXPECT_TRUE(ended_cleanly(run));
   const std::vector<Json> bounds = run.calls("Controller.put_Bounds");
   ASSERT_THAT(bounds, ::testing::Not(IsEmpty()));
   // Each time the whole client area, in device pixels.
   for (const Json& call : bounds) EXPECT_EQ(call["bounds"], call["client"]) << call.dump();
-  // At the start: the window's 1366 x 820 logical pixels at a scale of 1.5.
+  // At the start: the window's least size, 1024 x 640 logical pixels at a scale of 1.5, since
+  // Wine's 1024 x 768 screen has no room for more.
   EXPECT_EQ(bounds.front()["dpi"], 144);
-  EXPECT_EQ(bounds.front()["bounds"], Json::array({0, 0, 2049, 1230}));
-  // Then on a monitor of 96 DPI the web view takes the smaller client area.
+  EXPECT_EQ(bounds.front()["bounds"], Json::array({0, 0, 1536, 960}));
+  // Then on a monitor of 192 DPI the web view takes the larger client area.
   const std::vector<Json> moves = run.events("DpiChanged");
   ASSERT_EQ(moves.size(), 1U);
   EXPECT_NE(moves[0]["client"], bounds.front()["client"]);

@@ -1,5 +1,6 @@
 // The main window's size on monitors of two scale factors, measured by a probe that opens the
-// window as the app does (Wine's screen is 1024 x 768, smaller than the window).
+// window as the app does. Wine's screen (and work area) is 1024 x 768, smaller than the window: it
+// opens fitted to it, frame included, but never below its least size of 1024 x 640 logical pixels.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -21,7 +22,7 @@ struct SizeCase {
 
 class MainWindowSize : public ::testing::TestWithParam<SizeCase> {};
 
-TEST_P(MainWindowSize, IsTheLogicalSizeScaledNotShrunkToTheScreenAndHasItsMinimum) {
+TEST_P(MainWindowSize, IsFittedToTheWorkAreaNotBelowItsScaledMinimum) {
   const SizeCase& c = GetParam();
   // The system's DPI, read by each program as it starts.
   const std::string dpi(reinterpret_cast<const char*>(&c.dpi), sizeof c.dpi);
@@ -33,8 +34,8 @@ TEST_P(MainWindowSize, IsTheLogicalSizeScaledNotShrunkToTheScreenAndHasItsMinimu
 
 INSTANTIATE_TEST_SUITE_P(
     Scales, MainWindowSize,
-    ::testing::Values(SizeCase{"Scale1", 96, "scale 1 opened 1366x820 shrunk 1024x640 maximized 1\r\n"},
-                      SizeCase{"Scale1_5", 144, "scale 1.5 opened 2049x1230 shrunk 1536x960 maximized 1\r\n"}),
+    ::testing::Values(SizeCase{"Scale1", 96, "scale 1 opened 1024x741 shrunk 1024x640 maximized 1\r\n"},
+                      SizeCase{"Scale1_5", 144, "scale 1.5 opened 1536x960 shrunk 1536x960 maximized 1\r\n"}),
     [](const ::testing::TestParamInfo<SizeCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -85,7 +85,7 @@ TEST_F(RunProcess, InheritsEnvironmentAndCurrentFolder) {
 TEST_F(RunProcess, MissingProgramIsNotFound) {
   const auto outcome = system_platform().run_process({.program = "lv-no-such-program", .args = {"x"}});
   ASSERT_FALSE(outcome);
-  EXPECT_EQ(outcome.error().text, "program not found");
+  EXPECT_EQ(outcome.error().text, "program not found: lv-no-such-program");
 }
 
 TEST_F(RunProcess, NulInAnArgumentStartsNothing) {
@@ -108,9 +108,9 @@ TEST_F(RunProcess, CurrentFolderIsNeverSearchedButPathIs) {
   }();
   ::SetCurrentDirectoryW(before.c_str());
   ASSERT_FALSE(from_current);
-  EXPECT_EQ(from_current.error().text, "program not found");
+  EXPECT_EQ(from_current.error().text, "program not found: lv-planted");
   ASSERT_FALSE(from_relative_path);
-  EXPECT_EQ(from_relative_path.error().text, "program not found");
+  EXPECT_EQ(from_relative_path.error().text, "program not found: lv-planted");
   EXPECT_FALSE(recorded());
 
   testing::ScopedVariable path{L"PATH", L"C:\\lv-nowhere;\"" + folder.path().wstring() + L"\""};

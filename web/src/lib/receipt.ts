@@ -2,6 +2,7 @@
 // version of a receipt for printers that print documents.
 import { markers, readReceipt } from './markers';
 import { columnsFor } from './paper';
+import { decodeLogoRaster } from './raster';
 
 export interface SampleReceiptInput {
   appName: string;
@@ -85,12 +86,42 @@ export function escapeHtml(text: string): string {
   return text.replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' })[c]!);
 }
 
+// Receipt printers print 8 dots a millimetre; the document prints the logo at the same size.
+const dotsPerMm = 8;
+
+// A logo raster as an inline SVG (no outside resource for the printer to fetch): each row's runs
+// of dots are one rectangle each, at the raster's own left margin. Raw bytes that are not a logo
+// raster give nothing, since a document printer cannot use them.
+export function logoSvg(hex: string): string {
+  const decoded = decodeLogoRaster(hex);
+  if (!decoded.ok || decoded.value.rows === 0 || decoded.value.width === 0) return '';
+  const { width, rows, dots, marginDots } = decoded.value;
+  let path = '';
+  for (let y = 0; y < rows; y += 1) {
+    for (let x = 0; x < width; ) {
+      if (dots[y * width + x] === 0) {
+        x += 1;
+        continue;
+      }
+      const start = x;
+      while (x < width && dots[y * width + x] === 1) x += 1;
+      path += `M${start} ${y}h${x - start}v1h${start - x}z`;
+    }
+  }
+  const mm = (count: number) => `${count / dotsPerMm}mm`;
+  return (
+    `<svg class="logo" role="img" aria-label="Logo" xmlns="http://www.w3.org/2000/svg" width="${mm(width)}" ` +
+    `height="${mm(rows)}" viewBox="0 0 ${width} ${rows}" shape-rendering="crispEdges" ` +
+    `style="display:block;margin-left:${mm(marginDots)}"><path d="${path}"/></svg>`
+  );
+}
+
 // The document version: the text lines in a monospaced block; the code markers become labelled
-// lines and the raw bytes (the logo) a note, since a document printer cannot use them.
+// lines and a logo raster its picture.
 export function receiptHtmlBody(text: string): string {
   return readReceipt(text)
     .map((line) => {
-      if (line.kind === 'raw') return '<p class="logo">[logo]</p>';
+      if (line.kind === 'raw') return logoSvg(line.hex);
       if (line.kind === 'qr') return `<p class="qr">QR: ${escapeHtml(line.payload)}</p>`;
       if (line.kind === 'code128') return `<p class="barcode">CODE128: ${escapeHtml(line.payload)}</p>`;
       return `<pre>${escapeHtml(line.text) || ' '}</pre>`;

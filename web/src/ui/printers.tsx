@@ -1,4 +1,7 @@
+import { useLayoutEffect, useRef } from 'preact/hooks';
+
 import { emptyListNotice, missingPrinterNotice } from '../lib/advice';
+import { scrollTopShowing } from '../lib/keep_in_view';
 import { classifyPrinter, type PrinterClass, previewPrinterId } from '../lib/printer_class';
 import type { PrinterInfo, PrinterSettings, PrinterSettingsRecord } from '../native';
 import type { Task } from './busy';
@@ -23,10 +26,21 @@ export function PrintersCard({ printers, task, selected, platform, onSelect, rec
   const selectedRecord = selected !== null ? records?.get(selected) ?? null : null;
   const installed = printers?.filter((p) => p.id !== previewPrinterId) ?? null;
   const missing = printers !== null && selected !== null && !printers.some((p) => p.id === selected) ? selected : null;
+  // The chosen printer (or the missing one in its place) stays in view of the short list: after a
+  // refresh, a new choice, or a start with a choice saved further down.
+  const list = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    const element = list.current;
+    const row = element?.querySelector<HTMLElement>('input[name=printer]:checked')?.closest('label');
+    if (!element || !row) return;
+    element.scrollTop = scrollTopShowing({ top: row.offsetTop, height: row.offsetHeight },
+      { scrollTop: element.scrollTop, height: element.clientHeight });
+  }, [printers, selected]);
   return (
     <Card id="printers" title="Printers" busy={task.busy}
       actions={<Button id="refresh-printers" onClick={onRefresh} disabled={task.busy}>Refresh</Button>}>
-      <div role="radiogroup" aria-label="Printer" class="lv-scroll-thin h-[8.5rem] overflow-y-auto rounded-md border lv-inset">
+      <div ref={list} role="radiogroup" aria-label="Printer" id="printer-list"
+        class="lv-scroll-thin relative h-[8.5rem] overflow-y-auto rounded-md border lv-inset">
         {printers === null &&
           [0, 1, 2, 3].map((i) => (
             <div key={i} class="flex h-8 items-center px-3">

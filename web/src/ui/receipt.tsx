@@ -57,7 +57,7 @@ export function ReceiptCard({ text, onText, documentHtml, widthMm, task, printer
             {tab('document', 'On a document printer')}
           </div>
           <div id="receipt-view" role="tabpanel" aria-labelledby={`view-${view}`}
-            class="lv-paper lv-scroll-thin min-h-0 flex-1 overflow-y-auto rounded-md border">
+            class="lv-paper lv-paper-view lv-scroll-thin min-h-0 flex-1 overflow-y-auto rounded-md border">
             {view === 'receipt' ? <ReceiptDrawing text={drawnText} widthMm={widthMm} converted={converted} /> : (
               // Our own markup: every piece of the text in it is escaped.
               <div id="receipt-document" aria-label="The receipt as a document printer prints it"

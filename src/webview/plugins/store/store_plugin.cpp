@@ -19,9 +19,9 @@ namespace fs = std::filesystem;
 // What a line on stderr begins with: the application's name as its command is spelled.
 std::string stderr_name(std::string_view app_name) { return text::ascii_lower(app_name); }
 
-bool is_web_data(const fs::path& entry) {
+bool is_no_store(const fs::path& entry) {
   const std::string name = text::ascii_lower(platform::path_text(entry));
-  return std::any_of(web_data_entries.begin(), web_data_entries.end(),
+  return std::any_of(non_store_entries.begin(), non_store_entries.end(),
                      [&](std::string_view web) { return name == text::ascii_lower(web); });
 }
 
@@ -38,9 +38,8 @@ void move_earlier_stores(const PluginContext& context) {
   std::vector<fs::path> earlier;
   for (const fs::directory_entry& entry : fs::directory_iterator(data_dir, ec)) {
     const fs::path name = entry.path().filename();
-    // A link was never a store file of ours, nor is the running instance's lock: they stay.
-    if (name == moving.filename() || name == instance_lock_entry || is_web_data(name) || entry.is_symlink(ec))
-      continue;
+    // A link was never a store file of ours: it stays where it is.
+    if (name == moving.filename() || is_no_store(name) || entry.is_symlink(ec)) continue;
     earlier.push_back(name);
   }
   if (ec) return;
@@ -60,6 +59,10 @@ Result<void> StorePlugin::initialize(const PluginContext& context) {
   move_earlier_stores(context);
   folder_ = context.data_dir / stores_entry;
   app_name_ = stderr_name(context.app_name);
+  // Found now rather than when the window closes, where the pages' settings would be lost unseen.
+  std::error_code made;
+  std::filesystem::create_directories(folder_, made);
+  if (made) return fail("cannot make the folder " + platform::path_text(folder_) + ": " + platform::os_error_text(made.value()));
   return {};
 }
 
