@@ -6,8 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 #include "desktop/win32/watched_run.hpp"
@@ -24,7 +24,11 @@ std::string log_text() {
   auto folder = shell::log_folder();
   if (!folder) return {};
   std::ifstream in(*folder / shell::log_file_name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  // Copied through the stream buffer: GCC 12 at -O3 takes a string built from stream iterators
+  // for a possible null dereference.
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 // A run of the app and what it added to its log (which other runs of the prefix share).
