@@ -111,7 +111,8 @@ class DebianPackage(unittest.TestCase):
         self.assertEqual(reply["version"], control_version)
 
     def test_3a_the_preview_printer_opens_its_file(self):
-        self.assertEqual(run("sh", "-c", "command -v lp lpstat xdg-open").stdout.split(),
+        # The shell's `command -v` looks up one name only: one lookup a program.
+        self.assertEqual([run("sh", "-c", f"command -v {program}").stdout.strip() for program in ("lp", "lpstat", "xdg-open")],
                          ["/usr/bin/lp", "/usr/bin/lpstat", "/usr/bin/xdg-open"])
         # A user whose HTML viewer is a program that notes the file it was given.
         with tempfile.TemporaryDirectory() as home:
