@@ -114,19 +114,16 @@ class DebianPackage(unittest.TestCase):
         # The shell's `command -v` looks up one name only: one lookup a program.
         self.assertEqual([run("sh", "-c", f"command -v {program}").stdout.strip() for program in ("lp", "lpstat", "xdg-open")],
                          ["/usr/bin/lp", "/usr/bin/lpstat", "/usr/bin/xdg-open"])
-        # A user whose HTML viewer is a program that notes the file it was given.
+        # A user whose HTML viewer is a program that notes the file it was given. Without a
+        # display, xdg-open skips the desktop's file associations and starts the $BROWSER.
         with tempfile.TemporaryDirectory() as home:
             opened = os.path.join(home, "opened.txt")
-            os.makedirs(os.path.join(home, "data", "applications"))
-            os.makedirs(os.path.join(home, "config"))
-            with open(os.path.join(home, "data", "applications", "lv-viewer.desktop"), "w") as f:
-                f.write("[Desktop Entry]\nType=Application\nName=Viewer\nMimeType=text/html;\n"
-                        f"Exec=sh -c 'printf %s \"$1\" > {opened}' viewer %f\n")
-            with open(os.path.join(home, "config", "mimeapps.list"), "w") as f:
-                f.write("[Default Applications]\ntext/html=lv-viewer.desktop\n")
-            env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "BROWSER")}
-            env.update(HOME=home, XDG_DATA_HOME=os.path.join(home, "data"), XDG_CONFIG_HOME=os.path.join(home, "config"),
-                       TMPDIR=home)
+            viewer = os.path.join(home, "viewer")
+            with open(viewer, "w") as f:
+                f.write(f'#!/bin/sh\nprintf %s "$1" > {opened}\n')
+            os.chmod(viewer, 0o755)
+            env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+            env.update(HOME=home, BROWSER=viewer, TMPDIR=home)
             request = {"request": {"printer_id": "preview-pdf", "html": "<p>Hi</p>", "job_name": "Preview"}}
             reply = run("lvctl", "invoke", "lv_print_html", json.dumps(request), env=env)
             self.assertEqual(reply.returncode, 0, reply.stdout + reply.stderr)
