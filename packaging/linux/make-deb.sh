@@ -30,8 +30,8 @@ printf 'Source: lumenvale\n\nPackage: lumenvale\nArchitecture: any\n' >"$work/sr
 depends=$(cd "$work/src" && dpkg-shlibdeps -O "-e$root/usr/bin/lumenvale" "-e$root/usr/bin/lvctl" 2>/dev/null |
           sed -n 's/^shlibs:Depends=//p')
 [[ -n $depends ]] || { echo "make-deb.sh: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
-# The programs the app runs besides its libraries: lp and lpstat print and list printers, xdg-open
-# opens the print preview.
+# The programs the app runs besides its libraries: lp prints documents, lpstat describes the
+# printers for lvctl diagnose, xdg-open opens the print preview.
 depends="$depends, cups-client, xdg-utils"
 
 architecture=$(dpkg --print-architecture)
