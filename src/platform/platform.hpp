@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "platform/print_job.hpp"
 #include "platform/printer_state.hpp"
 #include "platform/spooler.hpp"
 
@@ -65,6 +66,11 @@ class Platform {
   // The installed printers in the spooler's order, each with its state, read from the spooler
   // itself within print_service_timeout_s. Fails with the real cause when the spooler cannot tell.
   virtual Result<std::vector<InstalledPrinter>> installed_printers() = 0;
+
+  // What the spooler says now of the job it numbered job_id on the named printer (Spooler::job_id),
+  // read within print_service_timeout_s. Fails with the real cause when the spooler cannot tell,
+  // including when it no longer knows the job.
+  virtual Result<JobStatus> job_status(std::string_view printer_name, std::int64_t job_id) = 0;
 };
 
 // The system's message for an error code, trailing white space removed, then " (os error N)".

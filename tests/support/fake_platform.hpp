@@ -29,6 +29,10 @@ class FakePlatform : public platform::Platform {
   Result<std::vector<platform::InstalledPrinter>> installed = std::vector<platform::InstalledPrinter>{};
   int installed_reads = 0;
 
+  // Answers each question about a job; by default the spooler knows no job.
+  std::function<Result<platform::JobStatus>(std::string_view printer, std::int64_t job_id)> on_job_status =
+      [](std::string_view, std::int64_t) -> Result<platform::JobStatus> { return fail("no such job"); };
+
   platform::Os os() const override { return os_kind; }
 
   Result<platform::ProcessOutcome> run_process(const platform::ProcessRequest& request) override {
@@ -55,6 +59,10 @@ class FakePlatform : public platform::Platform {
   Result<std::vector<platform::InstalledPrinter>> installed_printers() override {
     ++installed_reads;
     return installed;
+  }
+
+  Result<platform::JobStatus> job_status(std::string_view printer, std::int64_t job_id) override {
+    return on_job_status(printer, job_id);
   }
 };
 

@@ -81,6 +81,9 @@ class PosixPlatform final : public Platform {
   std::unique_ptr<Spooler> spooler() override { return posix::make_cups_spooler(); }
 
   Result<std::vector<InstalledPrinter>> installed_printers() override { return posix::cups_installed_printers(); }
+
+  // To be read from the print service; until then no job can be followed here.
+  Result<JobStatus> job_status(std::string_view, std::int64_t) override { return fail("following a print job is not built yet"); }
 };
 
 }  // namespace
