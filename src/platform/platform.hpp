@@ -68,9 +68,10 @@ class Platform {
   virtual Result<std::vector<InstalledPrinter>> installed_printers() = 0;
 
   // What the spooler says now of the job it numbered job_id on the named printer (Spooler::job_id),
-  // read within print_service_timeout_s. Fails with the real cause when the spooler cannot tell,
-  // including when it no longer knows the job.
-  virtual Result<JobStatus> job_status(std::string_view printer_name, std::int64_t job_id) = 0;
+  // read within print_service_timeout_s; nothing when the spooler no longer holds the job (Windows
+  // drops a job once it has sent it, unless told to keep printed jobs). Fails with the real cause
+  // when the spooler cannot tell.
+  virtual Result<std::optional<JobStatus>> job_status(std::string_view printer_name, std::int64_t job_id) = 0;
 };
 
 // The system's message for an error code, trailing white space removed, then " (os error N)".

@@ -29,9 +29,9 @@ class FakePlatform : public platform::Platform {
   Result<std::vector<platform::InstalledPrinter>> installed = std::vector<platform::InstalledPrinter>{};
   int installed_reads = 0;
 
-  // Answers each question about a job; by default the spooler knows no job.
-  std::function<Result<platform::JobStatus>(std::string_view printer, std::int64_t job_id)> on_job_status =
-      [](std::string_view, std::int64_t) -> Result<platform::JobStatus> { return fail("no such job"); };
+  // Answers each question about a job; by default the spooler holds no job.
+  std::function<Result<std::optional<platform::JobStatus>>(std::string_view printer, std::int64_t job_id)> on_job_status =
+      [](std::string_view, std::int64_t) -> Result<std::optional<platform::JobStatus>> { return std::nullopt; };
 
   platform::Os os() const override { return os_kind; }
 
@@ -61,7 +61,7 @@ class FakePlatform : public platform::Platform {
     return installed;
   }
 
-  Result<platform::JobStatus> job_status(std::string_view printer, std::int64_t job_id) override {
+  Result<std::optional<platform::JobStatus>> job_status(std::string_view printer, std::int64_t job_id) override {
     return on_job_status(printer, job_id);
   }
 };

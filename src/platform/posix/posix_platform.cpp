@@ -83,7 +83,7 @@ class PosixPlatform final : public Platform {
   Result<std::vector<InstalledPrinter>> installed_printers() override { return posix::cups_installed_printers(); }
 
   // To be read from the print service; until then no job can be followed here.
-  Result<JobStatus> job_status(std::string_view, std::int64_t) override { return fail("following a print job is not built yet"); }
+  Result<std::optional<JobStatus>> job_status(std::string_view, std::int64_t) override { return fail("following a print job is not built yet"); }
 };
 
 }  // namespace
