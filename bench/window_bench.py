@@ -57,9 +57,23 @@ Promise.all(asks.map(([cmd, args]) => window.lumenvale.invoke(cmd, args).then(
 """
 
 
-def percentile(values, p):
-    ordered = sorted(values)
-    return ordered[min(len(ordered) - 1, int(round(p / 100 * (len(ordered) - 1))))]
+def cpu_ms(pid):
+    """The processor time the process and its descendants (WebKit's web and network processes) used."""
+    ticks = os.sysconf("SC_CLK_TCK")
+    total = 0.0
+    pending = [pid]
+    while pending:
+        current = pending.pop()
+        try:
+            with open(f"/proc/{current}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            total += (int(fields[11]) + int(fields[12])) * 1000 / ticks
+            for task in os.listdir(f"/proc/{current}/task"):
+                with open(f"/proc/{current}/task/{task}/children") as f:
+                    pending.extend(int(child) for child in f.read().split())
+        except (FileNotFoundError, ProcessLookupError):
+            pass
+    return total
 
 
 def resident_mb(pid):
@@ -76,6 +90,7 @@ class Program:
     def __init__(self, name, command):
         self.name, self.command = name, command
         self.starts, self.round_trips, self.sequential, self.parallel, self.memory = [], [], [], [], []
+        self.cpu = []  # processor ms of the program and its web processes for all its timed calls
 
 
 def wrapper_for(command, folder):
@@ -101,6 +116,7 @@ def run_once(program, display, calls, measure_calls, script=None):
         if measure_calls:
             wait_for(lambda: app.execute(FIRST_PAINT)[3], 15, "the app info on the page")
             app.command("POST", "/timeouts", {"script": 300000})
+            before = cpu_ms(app.app_pid())
             result = app.command("POST", "/execute/async", {"script": CALLS, "args": [calls]}, timeout=310)
             if isinstance(result, str):
                 raise RuntimeError(result)
@@ -109,13 +125,14 @@ def run_once(program, display, calls, measure_calls, script=None):
             program.sequential.append(calls / (sum(times) / 1000))
             program.parallel.append(calls / (result["parallel"] / 1000))
             program.memory.append(resident_mb(app.app_pid()))
+            program.cpu.append(cpu_ms(app.app_pid()) - before)
         return None
     finally:
         app.close()
         shutil.rmtree(data_home, ignore_errors=True)
 
 
-def report(program):
+def report(program, calls):
     print(f"{program.name}: cold start to first contentful paint over {len(program.starts)} starts: "
           f"median {statistics.median(program.starts):.0f} ms, min {min(program.starts):.0f}, "
           f"max {max(program.starts):.0f}")
@@ -123,7 +140,8 @@ def report(program):
         print(f"{program.name}: lv_app_info round trip, mean of {len(program.round_trips)} runs: "
               f"{statistics.mean(program.round_trips):.3f} ms; sequential {statistics.mean(program.sequential):.0f}/s; "
               f"all in flight {statistics.mean(program.parallel):.0f}/s; "
-              f"resident memory {statistics.mean(program.memory):.0f} MB")
+              f"resident memory {statistics.mean(program.memory):.0f} MB; "
+              f"processor time for the {2 * calls} calls {statistics.mean(program.cpu):.0f} ms")
 
 
 def main():
@@ -157,7 +175,7 @@ def main():
         shutil.rmtree(scratch, ignore_errors=True)
 
     for program in programs:
-        report(program)
+        report(program, options.calls)
     if len(programs) == 2:
         a, b = programs
         print("ratio Lumenvale / bare: "
@@ -165,7 +183,8 @@ def main():
               f"round trip {statistics.mean(a.round_trips) / statistics.mean(b.round_trips):.2f}, "
               f"sequential calls/s {statistics.mean(a.sequential) / statistics.mean(b.sequential):.2f}, "
               f"in flight calls/s {statistics.mean(a.parallel) / statistics.mean(b.parallel):.2f}, "
-              f"memory {statistics.mean(a.memory) - statistics.mean(b.memory):+.0f} MB")
+              f"memory {statistics.mean(a.memory) - statistics.mean(b.memory):+.0f} MB, "
+              f"processor time {statistics.mean(a.cpu) / statistics.mean(b.cpu):.2f}")
 
 
 if __name__ == "__main__":
