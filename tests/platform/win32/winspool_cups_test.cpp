@@ -1,0 +1,88 @@
+// The Windows spooler as Wine gives it, with a printer it shows from a CUPS queue: the job number
+// StartDocPrinterW gives, and what GetJobW and GetPrinterW say of the job while it is written and
+// after it was handed over. Run by winspool_cups_test.py, which starts the queue (named in
+// LV_TEST_CUPS_QUEUE) and the socket printer behind it, and then checks the bytes that arrived.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.hpp"
+
+namespace lv::platform {
+namespace {
+
+std::string queue() { return system_platform().environment_variable("LV_TEST_CUPS_QUEUE").value_or(""); }
+
+// Every byte value once, upwards for the first job and downwards for the second: no byte may be
+// translated on the way, and the order of the jobs shows at the printer.
+std::vector<std::uint8_t> payload(bool upwards) {
+  std::vector<std::uint8_t> bytes(256);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(upwards ? i : 255 - i);
+  return bytes;
+}
+
+class WineCups : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(queue().empty()) << "run by winspool_cups_test.py, which names the queue"; }
+};
+
+// Wine shows the queue with no status bits whatever CUPS says of it: ready.
+TEST_F(WineCups, QueueIsListedReady) {
+  const auto printers = system_platform().installed_printers();
+  ASSERT_TRUE(printers) << printers.error().text;
+  ASSERT_EQ(printers->size(), 1U);
+  EXPECT_EQ(printers->front().name, queue());
+  EXPECT_EQ(printer_state_name(printers->front().state), "ready");
+  EXPECT_EQ(printers->front().reasons, std::vector<std::string>{});
+}
+
+// Wine numbers a process's jobs from 1 on, holds a job while it is written and sends it to CUPS
+// in EndDocPrinter, after which it no longer holds it.
+TEST_F(WineCups, JobsAreNumberedAndFollowedUntilHandedOver) {
+  std::optional<std::int64_t> previous;
+  for (const bool upwards : {true, false}) {
+    const auto spooler = system_platform().spooler();
+    ASSERT_TRUE(spooler->open_printer(queue()));
+    ASSERT_TRUE(spooler->start_document("Receipt"));
+    const std::optional<std::int64_t> job = spooler->job_id();
+    ASSERT_TRUE(job.has_value());
+    EXPECT_GT(*job, 0);
+    if (previous) {
+      EXPECT_EQ(*job, *previous + 1);
+    }
+    previous = job;
+
+    const auto written = system_platform().job_status(queue(), *job);
+    ASSERT_TRUE(written) << written.error().text;
+    ASSERT_TRUE(written->has_value());
+    EXPECT_EQ(job_state_name((*written)->state), "queued");
+    EXPECT_EQ((*written)->job_reasons, std::vector<std::string>{});
+    EXPECT_EQ((*written)->printer.name, queue());
+    EXPECT_EQ(printer_state_name((*written)->printer.state), "ready");
+
+    ASSERT_TRUE(spooler->start_page());
+    ASSERT_TRUE(spooler->write(payload(upwards)));
+    spooler->end_page();
+    spooler->end_document();
+    const auto handed_over = system_platform().job_status(queue(), *job);
+    ASSERT_TRUE(handed_over) << handed_over.error().text;
+    EXPECT_FALSE(handed_over->has_value());
+    spooler->close_printer();
+  }
+}
+
+// Wine answers a number it never gave with a failure and no error code: a job it does not hold,
+// never a failure read as "The operation completed successfully".
+TEST_F(WineCups, JobNeverNumberedIsNotHeld) {
+  for (const std::int64_t job : {std::int64_t{4711}, std::int64_t{0}, std::int64_t{-1}, std::int64_t{1} << 40}) {
+    const auto status = system_platform().job_status(queue(), job);
+    ASSERT_TRUE(status) << job << ": " << status.error().text;
+    EXPECT_FALSE(status->has_value()) << job;
+  }
+}
+
+}  // namespace
+}  // namespace lv::platform
