@@ -6,6 +6,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -22,19 +23,32 @@ inline std::string duration_text(std::chrono::milliseconds limit) {
   return std::to_string(limit.count()) + " ms";
 }
 
-// `call` must own everything it reads: it may outlive the caller.
+// What a call that did not answer in time is told.
+inline Error no_answer_within(std::chrono::milliseconds limit) {
+  return Error{.text = "The print spooler did not answer within " + duration_text(limit)};
+}
+
+// The call's answer, or nothing when it gave none within `limit`. `call` must own everything it
+// reads: it may outlive the caller.
 template <class T, class Call>
-Result<T> within_deadline(std::chrono::milliseconds limit, Call call) {
+std::optional<Result<T>> answer_within(std::chrono::milliseconds limit, Call call) {
   auto task = std::make_shared<std::packaged_task<Result<T>()>>(std::move(call));
   auto answer = task->get_future();
   try {
     std::thread([task] { (*task)(); }).detach();
   } catch (const std::system_error& error) {
-    return fail(std::string("cannot start a thread for the print spooler: ") + error.what());
+    return Result<T>(fail(std::string("cannot start a thread for the print spooler: ") + error.what()));
   }
-  if (answer.wait_for(limit) != std::future_status::ready)
-    return fail("The print spooler did not answer within " + duration_text(limit));
+  if (answer.wait_for(limit) != std::future_status::ready) return std::nullopt;
   return answer.get();
+}
+
+// The call's answer, or the failure that says it gave none within `limit`.
+template <class T, class Call>
+Result<T> within_deadline(std::chrono::milliseconds limit, Call call) {
+  std::optional<Result<T>> answer = answer_within<T>(limit, std::move(call));
+  if (!answer) return std::unexpected(no_answer_within(limit));
+  return std::move(*answer);
 }
 
 }  // namespace lv::platform::win32
