@@ -1,15 +1,23 @@
 // The Windows spooler as Wine gives it, with a printer it shows from a CUPS queue: the job number
-// StartDocPrinterW gives, and what GetJobW and GetPrinterW say of the job while it is written and
-// after it was handed over. Run by winspool_cups_test.py, which starts the queue (named in
-// LV_TEST_CUPS_QUEUE) and the socket printer behind it, and then checks the bytes that arrived.
+// StartDocPrinterW gives, what GetJobW and GetPrinterW say of the job while it is written and
+// after it was handed over, and the bound on each spooler call when CUPS stops answering. Run by
+// winspool_cups_test.py, which starts the queue (named in LV_TEST_CUPS_QUEUE) and the socket
+// printer behind it, freezes and thaws the scheduler when asked, and then checks the bytes that
+// arrived.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/platform.hpp"
+#include "platform/win32/utf16.hpp"
 
 namespace lv::platform {
 namespace {
@@ -22,6 +30,20 @@ std::vector<std::uint8_t> payload(bool upwards) {
   std::vector<std::uint8_t> bytes(256);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(upwards ? i : 255 - i);
   return bytes;
+}
+
+// Asks the script to do something to the scheduler ("freeze", "thaw") and waits until it has: the
+// script answers with a file of that name in the folder LV_TEST_SIGNAL_DIR names.
+::testing::AssertionResult ask_script(const std::string& what) {
+  const std::string folder = system_platform().environment_variable("LV_TEST_SIGNAL_DIR").value_or("");
+  std::printf("LV-ASK %s\n", what.c_str());
+  std::fflush(stdout);
+  const std::wstring done = win32::to_utf16(folder + "\\" + what);
+  for (int i = 0; i < 600; ++i) {
+    if (::GetFileAttributesW(done.c_str()) != INVALID_FILE_ATTRIBUTES) return ::testing::AssertionSuccess();
+    ::Sleep(50);
+  }
+  return ::testing::AssertionFailure() << "the script did not " << what << " the scheduler";
 }
 
 class WineCups : public ::testing::Test {
@@ -82,6 +104,46 @@ TEST_F(WineCups, JobNeverNumberedIsNotHeld) {
     ASSERT_TRUE(status) << job << ": " << status.error().text;
     EXPECT_FALSE(status->has_value()) << job;
   }
+}
+
+// Wine hands the job to CUPS in EndDocPrinter and waits for CUPS's answer there, holding the
+// printer's lock, so GetJobW waits too. Neither holds the caller past the bound; once CUPS answers
+// again, the job is handed over and printed.
+TEST_F(WineCups, SilentPrintServiceHoldsNoCallPastTheBound) {
+  using Clock = std::chrono::steady_clock;
+  constexpr auto bound = std::chrono::seconds(print_service_timeout_s);
+  constexpr auto slack = std::chrono::seconds(5);  // thread start and a busy machine
+  const std::string text = "Receipt after a silent print service\r\n";
+  const auto spooler = system_platform().spooler();
+  ASSERT_TRUE(spooler->open_printer(queue()));
+  ASSERT_TRUE(spooler->start_document("Receipt"));
+  const std::optional<std::int64_t> job = spooler->job_id();
+  ASSERT_TRUE(job.has_value());
+  ASSERT_TRUE(spooler->start_page());
+  ASSERT_TRUE(spooler->write({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}));
+  spooler->end_page();
+  ASSERT_TRUE(ask_script("freeze"));
+
+  auto start = Clock::now();
+  spooler->end_document();
+  spooler->close_printer();
+  EXPECT_LT(Clock::now() - start, bound + slack);
+
+  start = Clock::now();
+  const auto status = system_platform().job_status(queue(), *job);
+  EXPECT_LT(Clock::now() - start, bound + slack);
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error().text, "The print spooler did not answer within 10 s");
+
+  ASSERT_TRUE(ask_script("thaw"));
+  // The job the stalled call held is handed over once CUPS answers; then Wine lets it go.
+  bool let_go = false;
+  for (const auto until = Clock::now() + std::chrono::seconds(30); !let_go && Clock::now() < until;) {
+    const auto now = system_platform().job_status(queue(), *job);
+    let_go = now && !now->has_value();
+    if (!let_go) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(let_go) << "Wine still holds the job after CUPS answered again";
 }
 
 }  // namespace
