@@ -124,14 +124,26 @@ TEST_F(WineCups, SilentPrintServiceHoldsNoCallPastTheBound) {
   spooler->end_page();
   ASSERT_TRUE(ask_script("freeze"));
 
-  auto start = Clock::now();
-  spooler->end_document();
-  spooler->close_printer();
-  EXPECT_LT(Clock::now() - start, bound + slack);
-
-  start = Clock::now();
-  const auto status = system_platform().job_status(queue(), *job);
-  EXPECT_LT(Clock::now() - start, bound + slack);
+  // The job is ended on a thread of the test's while its state is asked for here, until the
+  // question is held up too: both wait for the same silent scheduler at once.
+  Clock::duration ending_took{};
+  std::thread ending([&] {
+    const auto start = Clock::now();
+    spooler->end_document();
+    spooler->close_printer();
+    ending_took = Clock::now() - start;
+  });
+  Result<std::optional<JobStatus>> status = std::nullopt;
+  Clock::duration asking_took{};
+  for (const auto until = Clock::now() + 3 * bound; Clock::now() < until;) {
+    const auto start = Clock::now();
+    status = system_platform().job_status(queue(), *job);
+    asking_took = Clock::now() - start;
+    if (!status || !status->has_value()) break;
+  }
+  ending.join();
+  EXPECT_LT(ending_took, bound + slack);
+  EXPECT_LT(asking_took, bound + slack);
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().text, "The print spooler did not answer within 10 s");
 
