@@ -57,6 +57,7 @@ Result<std::optional<JobStatus>> winspool_job_status(std::string_view printer_na
     if (error == ERROR_INVALID_PARAMETER || error == ERROR_SUCCESS) return std::nullopt;
     return last_error();
   }
+  if (buffer.size() < sizeof(JOB_INFO_1W)) return fail("the print spooler described the job in fewer bytes than it takes");
   const auto& job = *reinterpret_cast<const JOB_INFO_1W*>(buffer.data());
   JobReading reading = read_job_status(job.Status, job.pStatus != nullptr ? std::wstring_view(job.pStatus) : std::wstring_view());
 

@@ -98,8 +98,9 @@ Result<InstalledPrinter> winspool_printer(HANDLE printer) {
     if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER) return last_error();
     buffer.resize(needed);
   }
+  if (buffer.size() < sizeof(PRINTER_INFO_2W)) return fail("the print spooler described the printer in fewer bytes than it takes");
   const auto& info = *reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
-  if (info.pPrinterName == nullptr) return fail("the spooler described the printer without its name");
+  if (info.pPrinterName == nullptr) return fail("the print spooler described the printer without its name");
   return installed_printer(info);
 }
 
