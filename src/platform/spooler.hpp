@@ -25,7 +25,9 @@ class Spooler {
   // The whole document in one call. Fails also when fewer bytes than given were taken.
   virtual Result<void> write(std::span<const std::uint8_t> bytes) = 0;
   virtual void end_page() = 0;
-  virtual void end_document() = 0;
+  // Fails when the spooler refuses the document at its end (Windows hands a job over to a print
+  // server only then): the job was not taken, whatever the steps before it said.
+  virtual Result<void> end_document() = 0;
   virtual void close_printer() = 0;
 };
 

@@ -18,7 +18,7 @@ Result<std::size_t> submit_raw_receipt(platform::Spooler& spooler, std::string_v
   }
 
   if (auto page = spooler.start_page(); !page) {
-    spooler.end_document();
+    (void)spooler.end_document();  // the page's error is the one that counts
     spooler.close_printer();
     return std::unexpected(page.error());
   }
@@ -27,11 +27,13 @@ Result<std::size_t> submit_raw_receipt(platform::Spooler& spooler, std::string_v
   const EncodedReceipt payload = encode_receipt(receipt_text, charset);
   auto written = spooler.write(payload.bytes);
 
-  // Whatever the write did, everything started is ended; these results change nothing.
+  // Whatever the write did, everything started is ended. A document refused at its end was not
+  // taken, though every byte was written: its error counts after the write's.
   spooler.end_page();
-  spooler.end_document();
+  auto ended = spooler.end_document();
   spooler.close_printer();
   if (!written) return std::unexpected(written.error());
+  if (!ended) return std::unexpected(ended.error());
   return payload.replaced;
 }
 

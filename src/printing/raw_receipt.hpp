@@ -10,7 +10,8 @@ namespace lv::printing {
 
 // Opens the printer, starts a raw document named document_name and one page, writes the whole
 // encoded receipt in one call, and ends page, document and printer. A failing step ends the job
-// after unwinding exactly what was started before it; its error is returned. A NUL in either name
+// after unwinding exactly what was started before it; its error is returned, as is the error of a
+// document the spooler refuses at its end. A NUL in either name
 // is refused before the spooler is touched, since the spooler would see the name cut short.
 // The receipt is encoded in the printer's character set; the result is how many characters it
 // could not hold.

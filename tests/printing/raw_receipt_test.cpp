@@ -56,6 +56,10 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"open_printer(P)", "start_document(J)", "start_page", "end_document", "close_printer"}},
                       FailureCase{"write",
                                   {"open_printer(P)", "start_document(J)", "start_page", "write", "end_page",
+                                   "end_document", "close_printer"}},
+                      // Every byte written, and still the job was not taken.
+                      FailureCase{"end_document",
+                                  {"open_printer(P)", "start_document(J)", "start_page", "write", "end_page",
                                    "end_document", "close_printer"}}));
 
 TEST(RawReceipt, NulInAnyNameIsRefusedBeforeTheSpoolerIsTouched) {

@@ -36,7 +36,7 @@ class FakeSpooler final : public platform::Spooler {
     return step("write");
   }
   void end_page() override { log_.calls.emplace_back("end_page"); }
-  void end_document() override { log_.calls.emplace_back("end_document"); }
+  Result<void> end_document() override { return step("end_document"); }
   void close_printer() override { log_.calls.emplace_back("close_printer"); }
 
  private:

@@ -66,7 +66,7 @@ class CupsSpooler final : public Spooler {
   // Nothing left to end: the document was closed with its one write. A job whose document never
   // arrived is given up by the scheduler itself.
   void end_page() override {}
-  void end_document() override {}
+  Result<void> end_document() override { return {}; }
 
   void close_printer() override { connection_.reset(); }
 

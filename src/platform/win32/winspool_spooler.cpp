@@ -108,9 +108,9 @@ class WinspoolSpooler final : public Spooler {
     });
   }
 
-  void end_document() override {
-    (void)step([connection = connection_]() -> Result<void> {
-      ::EndDocPrinter(connection->printer);
+  Result<void> end_document() override {
+    return step([connection = connection_]() -> Result<void> {
+      if (!::EndDocPrinter(connection->printer)) return last_error();
       return {};
     });
   }

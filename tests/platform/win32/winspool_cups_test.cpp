@@ -88,7 +88,7 @@ TEST_F(WineCups, JobsAreNumberedAndFollowedUntilHandedOver) {
     ASSERT_TRUE(spooler->start_page());
     ASSERT_TRUE(spooler->write(payload(upwards)));
     spooler->end_page();
-    spooler->end_document();
+    ASSERT_TRUE(spooler->end_document());
     const auto handed_over = system_platform().job_status(queue(), *job);
     ASSERT_TRUE(handed_over) << handed_over.error().text;
     EXPECT_FALSE(handed_over->has_value());
@@ -127,9 +127,10 @@ TEST_F(WineCups, SilentPrintServiceHoldsNoCallPastTheBound) {
   // The job is ended on a thread of the test's while its state is asked for here, until the
   // question is held up too: both wait for the same silent scheduler at once.
   Clock::duration ending_took{};
+  Result<void> ended;
   std::thread ending([&] {
     const auto start = Clock::now();
-    spooler->end_document();
+    ended = spooler->end_document();
     spooler->close_printer();
     ending_took = Clock::now() - start;
   });
@@ -144,6 +145,8 @@ TEST_F(WineCups, SilentPrintServiceHoldsNoCallPastTheBound) {
   ending.join();
   EXPECT_LT(ending_took, bound + slack);
   EXPECT_LT(asking_took, bound + slack);
+  ASSERT_FALSE(ended);
+  EXPECT_EQ(ended.error().text, "The print spooler did not answer within 10 s");
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().text, "The print spooler did not answer within 10 s");
 
@@ -156,6 +159,25 @@ TEST_F(WineCups, SilentPrintServiceHoldsNoCallPastTheBound) {
     if (!let_go) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   EXPECT_TRUE(let_go) << "Wine still holds the job after CUPS answered again";
+}
+
+// Wine hands the job to CUPS only when it ends: a queue that refuses jobs fails the job there,
+// though every step before it succeeded, with the spooler's reason and never "Success".
+TEST_F(WineCups, JobRefusedAtItsEndFails) {
+  const std::string text = "Never printed\r\n";
+  ASSERT_TRUE(ask_script("reject"));
+  const auto spooler = system_platform().spooler();
+  ASSERT_TRUE(spooler->open_printer(queue()));
+  ASSERT_TRUE(spooler->start_document("Refused"));
+  ASSERT_TRUE(spooler->start_page());
+  ASSERT_TRUE(spooler->write({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}));
+  spooler->end_page();
+  const Result<void> ended = spooler->end_document();
+  spooler->close_printer();
+  ASSERT_TRUE(ask_script("accept"));
+  ASSERT_FALSE(ended);
+  EXPECT_EQ(ended.error().text.find("completed successfully"), std::string::npos) << ended.error().text;
+  EXPECT_EQ(ended.error().text.find("(os error 0)"), std::string::npos) << ended.error().text;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 """Raw jobs through the Windows spooler as Wine gives it, to a printer Wine shows from a private
 CUPS queue whose device is a socket printer on 127.0.0.1: runs the Windows test program against
-the queue, freezing and thawing the scheduler when the program asks ("LV-ASK freeze" on a line of
-its output; answered with a file of that name), then checks that its jobs reached the printer
+the queue, freezing and thawing the scheduler or making the queue refuse and accept jobs when the
+program asks ("LV-ASK freeze" on a line of its output; answered with a file of that name), then checks that its jobs reached the printer
 byte for byte, in order.
    /usr/bin/python3 winspool_cups_test.py <emulator and its arguments...> <test program>"""
 import os
@@ -19,6 +19,7 @@ QUEUE = "Till_Receipt"
 # by the frozen scheduler.
 EXPECTED = [bytes(range(256)), bytes(range(255, -1, -1)), b"Receipt after a silent print service\r\n"]
 SIGNALS = {"freeze": signal.SIGSTOP, "thaw": signal.SIGCONT}
+QUEUE_COMMANDS = {"reject": "cupsreject", "accept": "cupsaccept"}
 
 
 def run_answering(command, env, cups, folder):
@@ -30,7 +31,10 @@ def run_answering(command, env, cups, folder):
             sys.stdout.flush()
             if line.startswith("LV-ASK "):
                 what = line.split()[1]
-                cups.process.send_signal(SIGNALS[what])
+                if what in SIGNALS:
+                    cups.process.send_signal(SIGNALS[what])
+                else:
+                    subprocess.run([QUEUE_COMMANDS[what], "-h", cups.server, QUEUE], check=True)
                 open(os.path.join(folder, what), "w").close()
         return program.wait(timeout=180)
     finally:
