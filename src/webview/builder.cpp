@@ -38,6 +38,19 @@ Builder& Builder::on_start(std::function<void()> task) {
   return *this;
 }
 
+Builder& Builder::background(BackgroundWork work) {
+  background_.push_back(std::move(work));
+  return *this;
+}
+
+EventSink Builder::event_sink() const {
+  return [emit = emit_](std::string event, Json payload) {
+    post_to_main_thread([emit, event = std::move(event), payload = std::move(payload)] {
+      if (*emit) (*emit)(event, payload);
+    });
+  };
+}
+
 Error Builder::run(AppContext config) && {
   auto user_data = platform::user_data_dir();
   if (!user_data) return std::move(user_data.error());
@@ -98,7 +111,9 @@ Error Builder::run(AppContext config) && {
         for (const auto& plugin : builtins.plugins) plugin->on_page_gone();
       },
       .instance = instance};
+  *emit_ = run.emit_event;
   auto ran = run_engine(run);
+  *emit_ = nullptr;
   if (!ran) return std::move(ran.error());
   log::write(*ran == EngineEnd::closed ? "window closed" : "the browser kept dying: giving up");
   // A launch from now on waits for this process to end (the claim is held to the last) and then
@@ -111,7 +126,11 @@ Error Builder::run(AppContext config) && {
   for (const auto& plugin : plugins_) plugin->on_exit();
   const int code = *ran == EngineEnd::closed ? 0 : browser_lost_exit_code;
   log::write("exit " + std::to_string(code));
-  if (workers.stop(std::chrono::steady_clock::now() + close_wait)) std::exit(code);
+  const auto deadline = std::chrono::steady_clock::now() + close_wait;
+  for (const BackgroundWork& work : background_) work.request_stop();
+  bool all_ended = workers.stop(deadline);
+  for (const BackgroundWork& work : background_) all_ended = work.wait_stopped(deadline) && all_ended;
+  if (all_ended) std::exit(code);
   // A body still stuck (a print service that never answers) is abandoned with its thread; the
   // usual exit would tear down what that thread still uses.
   std::fflush(nullptr);
