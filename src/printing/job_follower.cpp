@@ -82,13 +82,14 @@ std::string job_message(const platform::JobStatus& status, std::optional<std::ch
     case JobState::held:
     case JobState::printing: break;
   }
-  const bool waiting = status.state != JobState::printing;
   std::optional<Wait> wait = wait_of(status);
-  if (!wait && !waiting) return "The receipt is printing.";
-  if (!waited || !waiting) {
-    if (!wait) return "The receipt is waiting its turn at the receipt printer.";
-    return capitalised(wait->cause) + ": " + wait->action + ".";
+  if (!waited) {
+    if (wait) return capitalised(wait->cause) + ": " + wait->action + ".";
+    return status.state == JobState::printing ? "The receipt is printing." : "The receipt is waiting its turn at the receipt printer.";
   }
+  // A device that does not answer keeps the job printing while the scheduler tries again and again.
+  if (!wait && status.state == JobState::printing)
+    wait = Wait{"the receipt printer has not taken all of it yet", "check that the printer is on and connected, and the receipt will print"};
   if (!wait) wait = Wait{"the receipt printer has not taken it yet", "check that the printer is on, connected and has paper"};
   const auto seconds = std::chrono::ceil<std::chrono::seconds>(*waited).count();
   return "The receipt has waited " + std::to_string(seconds) + " s because " + wait->cause + ": " + wait->action + ".";
@@ -122,7 +123,7 @@ JobEvent ask(platform::Platform& platform, Followed& job, const FollowTiming& ti
     job.known = said.state;
     event.state = said.state;
     event.reason = joined(said.job_reasons, said.printer.reasons);
-    const bool waited_long = Clock::now() - job.handed_over >= timing.stuck_after;
+    const bool waited_long = !platform::job_state_is_final(said.state) && Clock::now() - job.handed_over >= timing.stuck_after;
     event.message = job_message(said, waited_long ? std::optional(timing.stuck_after) : std::nullopt);
     job.done = platform::job_state_is_final(said.state);
   }

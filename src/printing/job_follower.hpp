@@ -32,7 +32,8 @@ struct FollowTiming {
   // How often a job is asked after while it is young, and once it has waited past `stuck_after`.
   std::chrono::milliseconds poll{250};
   std::chrono::milliseconds slow_poll{2000};
-  // A job still queued or held this long after its hand-over is reported again, once, with why.
+  // A job not ended this long after its hand-over (queued, held, or printing to a device that does
+  // not take it) is reported again, once, with why.
   std::chrono::milliseconds stuck_after{15000};
 };
 
@@ -67,8 +68,8 @@ class JobFollower {
   std::thread thread_;
 };
 
-// The cashier's sentence for what the spooler says of a job. `waited` is set once the job has
-// waited, queued or held, for that long: the sentence then says so and why.
+// The cashier's sentence for what the spooler says of a job. `waited` is set once a job not ended
+// has waited that long since its hand-over: the sentence then says so and why.
 std::string job_message(const platform::JobStatus& status,
                         std::optional<std::chrono::milliseconds> waited = std::nullopt);
 

@@ -159,12 +159,19 @@ INSTANTIATE_TEST_SUITE_P(
                      "printer settings and the receipt will print."},
                     {JobState::completed, "", sent}}},
         FollowCase{"queued_past_the_long_wait_on_a_ready_printer",
-                   {{said(JobState::queued), 300ms}, {said(JobState::printing)}},
+                   {{said(JobState::queued), 300ms}, {said(JobState::completed)}},
                    {{JobState::queued, "", waiting_turn},
                     {JobState::queued, "",
                      "The receipt has waited 1 s because the receipt printer has not taken it yet: check that the "
                      "printer is on, connected and has paper."},
-                    {JobState::printing, "", printing_now}}},
+                    {JobState::completed, "", sent}}},
+        FollowCase{"printing_past_the_long_wait",
+                   {{said(JobState::printing, {"job-printing"}), 300ms}, {said(JobState::completed)}},
+                   {{JobState::printing, "job-printing", printing_now},
+                    {JobState::printing, "job-printing",
+                     "The receipt has waited 1 s because the receipt printer has not taken all of it yet: check that "
+                     "the printer is on and connected, and the receipt will print."},
+                    {JobState::completed, "", sent}}},
         // Only someone removing it ends a hold: a held job gone is canceled, any other gone was sent.
         FollowCase{"held_then_gone", {{said(JobState::held, {"job-hold-until-specified"}), 20ms}, {gone()}},
                    {{JobState::held, "job-hold-until-specified", held}, {JobState::canceled, "", canceled}}},
