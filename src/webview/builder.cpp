@@ -1,5 +1,6 @@
 #include "webview/builder.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,9 @@ namespace {
 
 // How long a closing app waits for its running commands to stop.
 constexpr std::chrono::milliseconds close_wait{1500};
+// Background work keeps nothing a close must keep (a follower of print jobs only asks the spooler):
+// it is waited for only briefly, then left behind.
+constexpr std::chrono::milliseconds background_wait{250};
 
 }  // namespace
 
@@ -128,8 +132,10 @@ Error Builder::run(AppContext config) && {
   log::write("exit " + std::to_string(code));
   const auto deadline = std::chrono::steady_clock::now() + close_wait;
   for (const BackgroundWork& work : background_) work.request_stop();
-  bool all_ended = workers.stop(deadline);
-  for (const BackgroundWork& work : background_) all_ended = work.wait_stopped(deadline) && all_ended;
+  const auto background_deadline = std::min(deadline, std::chrono::steady_clock::now() + background_wait);
+  bool all_ended = true;
+  for (const BackgroundWork& work : background_) all_ended = work.wait_stopped(background_deadline) && all_ended;
+  all_ended = workers.stop(deadline) && all_ended;
   if (all_ended) std::exit(code);
   // A body still stuck (a print service that never answers) is abandoned with its thread; the
   // usual exit would tear down what that thread still uses.
