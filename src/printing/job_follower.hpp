@@ -30,7 +30,7 @@ using JobReport = std::function<void(const JobEvent&)>;
 
 struct FollowTiming {
   // How often a job is asked after while it is young, and once it has waited past `stuck_after`.
-  std::chrono::milliseconds poll{250};
+  std::chrono::milliseconds poll{100};
   std::chrono::milliseconds slow_poll{2000};
   // A job not ended this long after its hand-over (queued, held, or printing to a device that does
   // not take it) is reported again, once, with why.

@@ -248,7 +248,7 @@ class CloseMeansGone(Till):
         self.assertEqual(state, "resolved")
         self.assertEqual(reply["job_id"], 1)
         cups.process.send_signal(signal.SIGSTOP)
-        time.sleep(1)  # the follower asks every 250 ms: its question now waits on the frozen service
+        time.sleep(1)  # the follower asks every 100 ms: its question now waits on the frozen service
         closed_at = time.monotonic()
         app.close_window()
         self.assertEqual(app.exit_code(timeout=60), 0)
