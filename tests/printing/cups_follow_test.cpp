@@ -183,6 +183,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {{{{"lp", "-h", "SERVER", "-i", "JOB", "-H", "hold"}}, "held", "job-hold-until-specified", held},
                      {{{"cancel", "-h", "SERVER", "JOB"}}, "canceled", "", canceled}},
                     false},
+        // Deleting a queue cancels its jobs and forgets them: not a job that was sent.
+        FollowFault{"queue_deleted",
+                    Commands{{"cupsdisable", "-h", "SERVER", "QUEUE"}},
+                    {{{}, "queued", "paused", paused}, {{{"lpadmin", "-h", "SERVER", "-x", "QUEUE"}}, "canceled", "", canceled}},
+                    false},
         // A device that refuses the connection keeps the job printing whatever the error policy: the
         // socket backend tries again and again. Past the long wait that is said; the receipt prints
         // once the device is there, or ends canceled when someone removes it.

@@ -41,26 +41,32 @@ Result<std::optional<JobStatus>> cups_job_status(std::string_view printer_name, 
   ippAddStrings(job_request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                 static_cast<int>(job_attributes.size()), nullptr, job_attributes.data());
   auto job = connection.exchange(std::move(job_request));
-  if (!job) {
-    // The scheduler forgets a job only with its history (or with its queue).
-    if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) return std::optional<JobStatus>{};
-    return std::unexpected(job.error());
-  }
+  const bool job_known = job.has_value();
+  if (!job && cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) return std::unexpected(job.error());
   JobStatus status;
-  ipp_attribute_t* state = ippFindAttribute(job->get(), "job-state", IPP_TAG_ENUM);
-  if (state == nullptr) return fail("The print service at " + connection.address() + " did not tell the job's state");
-  status.state = state_of(static_cast<ipp_jstate_t>(ippGetInteger(state, 0)));
-  if (ipp_attribute_t* reasons = ippFindAttribute(job->get(), "job-state-reasons", IPP_TAG_KEYWORD))
-    for (int i = 0; i < ippGetCount(reasons); ++i)
-      if (const char* r = ippGetString(reasons, i, nullptr); r != nullptr && std::string_view(r) != "none")
-        status.job_reasons.emplace_back(r);
+  if (job_known) {
+    ipp_attribute_t* state = ippFindAttribute(job->get(), "job-state", IPP_TAG_ENUM);
+    if (state == nullptr) return fail("The print service at " + connection.address() + " did not tell the job's state");
+    status.state = state_of(static_cast<ipp_jstate_t>(ippGetInteger(state, 0)));
+    if (ipp_attribute_t* reasons = ippFindAttribute(job->get(), "job-state-reasons", IPP_TAG_KEYWORD))
+      for (int i = 0; i < ippGetCount(reasons); ++i)
+        if (const char* r = ippGetString(reasons, i, nullptr); r != nullptr && std::string_view(r) != "none")
+          status.job_reasons.emplace_back(r);
+  }
 
   IppMessage printer_request(ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES));
   ippAddString(printer_request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
   ippAddStrings(printer_request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                 static_cast<int>(printer_state_attributes.size()), nullptr, printer_state_attributes.data());
   auto printer = connection.exchange(std::move(printer_request));
-  if (!printer) return std::unexpected(printer.error());
+  if (!printer) {
+    // Deleting a queue cancels its jobs and forgets them at once: the job did not print.
+    if (!job_known && cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND)
+      return std::optional(JobStatus{.state = JobState::canceled, .job_reasons = {}, .printer = {.name = std::string(printer_name)}});
+    return std::unexpected(printer.error());
+  }
+  // Otherwise the scheduler forgets a job only with its old history.
+  if (!job_known) return std::optional<JobStatus>{};
   ipp_attribute_t* attr = ippFirstAttribute(printer->get());
   while (attr != nullptr && ippGetGroupTag(attr) != IPP_TAG_PRINTER) attr = ippNextAttribute(printer->get());
   auto read = read_printer_group(printer->get(), attr);
