@@ -1,11 +1,17 @@
-"""Cold start and command round trip of the real app window, under Xvfb through WebKitWebDriver.
-   /usr/bin/python3 bench/window_bench.py --app build/release/src/app/lumenvale [--starts 5] [--calls 1000]
+"""Cold start, command round trip, calls per second and memory of the real app window, under Xvfb
+through WebKitWebDriver; with --bare, side by side with a bare WebKitGTK window (bare_webkit) that
+serves the same built console on the same scheme and answers from a canned table, interleaved.
+   /usr/bin/python3 bench/window_bench.py --app build/release/src/app/lumenvale \
+       [--bare build/release/bench/bare_webkit --dist dist] [--starts 5] [--calls 1000]
 
-Cold start: from the moment the driver is asked to start the app (a new process, an empty data
+Cold start: from the moment the driver is asked to start the program (a new process, an empty data
 folder) to the first contentful paint of the entry document, by the wall clock of both sides.
 Round trip: lv_app_info called from the page, one call after the other, timed in the page with
-performance.now(), which WebKit rounds to whole milliseconds."""
+performance.now(); calls per second sequentially and with every call in flight at once; resident
+memory (VmRSS) of the window's process after the calls. The bare window's canned replies are the
+app's own replies to the console's first calls, read in a warm-up start that is not counted."""
 import argparse
+import json
 import os
 import shutil
 import statistics
@@ -24,66 +30,161 @@ return [performance.timeOrigin, fcp ? fcp.startTime : null, nav ? nav.loadEventE
         !!document.querySelector('#app-info dd[data-key=version]')];
 """
 
-ROUND_TRIPS = """
+# Sequential round trips, then the total time of the same number of calls all in flight at once.
+CALLS = """
 const [calls, done] = arguments;
-const times = [];
 (async () => {
+  const times = [];
   for (let i = 0; i < calls; i += 1) {
     const start = performance.now();
     await window.lumenvale.invoke('lv_app_info');
     times.push(performance.now() - start);
   }
-  done(times);
+  const start = performance.now();
+  await Promise.all(Array.from({length: calls}, () => window.lumenvale.invoke('lv_app_info')));
+  done({times, parallel: performance.now() - start});
 })().catch(e => done(String(e)));
 """
 
+# The replies the console's first page asks for, encoded as the bridge sends them.
+CANNED = """
+const done = arguments[0];
+const asks = [['lv_app_info', {}], ['lv_list_printers', {}], ['lv_get_printer_settings', {printer_ids: []}],
+              ['plugin:store|entries', {path: 'settings.json'}], ['plugin:event|listen', {event: 'x'}]];
+Promise.all(asks.map(([cmd, args]) => window.lumenvale.invoke(cmd, args).then(
+    value => [cmd, JSON.stringify({ok: true, value: value === undefined ? null : value})],
+    error => [cmd, JSON.stringify({ok: false, error: String(error)})]))).then(done, e => done(String(e)));
+"""
 
-def percentile(values, p):
-    ordered = sorted(values)
-    return ordered[min(len(ordered) - 1, int(round(p / 100 * (len(ordered) - 1))))]
+
+def cpu_ms(pid):
+    """The processor time the process and its descendants (WebKit's web and network processes) used."""
+    ticks = os.sysconf("SC_CLK_TCK")
+    total = 0.0
+    pending = [pid]
+    while pending:
+        current = pending.pop()
+        try:
+            with open(f"/proc/{current}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            total += (int(fields[11]) + int(fields[12])) * 1000 / ticks
+            for task in os.listdir(f"/proc/{current}/task"):
+                with open(f"/proc/{current}/task/{task}/children") as f:
+                    pending.extend(int(child) for child in f.read().split())
+        except (FileNotFoundError, ProcessLookupError):
+            pass
+    return total
+
+
+def resident_mb(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024
+    return float("nan")
+
+
+class Program:
+    """One program under test and what its runs measured."""
+
+    def __init__(self, name, command):
+        self.name, self.command = name, command
+        self.starts, self.round_trips, self.sequential, self.parallel, self.memory = [], [], [], [], []
+        self.cpu = []  # processor ms of the program and its web processes for all its timed calls
+
+
+def wrapper_for(command, folder):
+    """A launcher that starts the program with its fixed arguments, as the driver starts one binary."""
+    path = os.path.join(folder, "launch.sh")
+    with open(path, "w") as f:
+        f.write("#!/bin/sh\nexec " + " ".join(f"'{part}'" for part in command) + ' "$@"\n')
+    os.chmod(path, 0o755)
+    return path
+
+
+def run_once(program, display, calls, measure_calls, script=None):
+    data_home = tempfile.mkdtemp(prefix="lv-bench-")
+    launcher = wrapper_for(program.command, data_home)
+    asked = time.time() * 1000
+    app = AppSession(launcher, display, data_home)
+    try:
+        origin, fcp, _, _ = wait_for(lambda: (lambda r: r if r[1] is not None else None)(
+            app.execute(FIRST_PAINT)), 15, "the first paint")
+        if script:
+            return app.command("POST", "/execute/async", {"script": script, "args": []}, timeout=30)
+        program.starts.append(origin + fcp - asked)
+        if measure_calls:
+            wait_for(lambda: app.execute(FIRST_PAINT)[3], 15, "the app info on the page")
+            app.command("POST", "/timeouts", {"script": 300000})
+            before = cpu_ms(app.app_pid())
+            result = app.command("POST", "/execute/async", {"script": CALLS, "args": [calls]}, timeout=310)
+            if isinstance(result, str):
+                raise RuntimeError(result)
+            times = result["times"]
+            program.round_trips.append(statistics.mean(times))
+            program.sequential.append(calls / (sum(times) / 1000))
+            program.parallel.append(calls / (result["parallel"] / 1000))
+            program.memory.append(resident_mb(app.app_pid()))
+            program.cpu.append(cpu_ms(app.app_pid()) - before)
+        return None
+    finally:
+        app.close()
+        shutil.rmtree(data_home, ignore_errors=True)
+
+
+def report(program, calls):
+    print(f"{program.name}: cold start to first contentful paint over {len(program.starts)} starts: "
+          f"median {statistics.median(program.starts):.0f} ms, min {min(program.starts):.0f}, "
+          f"max {max(program.starts):.0f}")
+    if program.round_trips:
+        print(f"{program.name}: lv_app_info round trip, mean of {len(program.round_trips)} runs: "
+              f"{statistics.mean(program.round_trips):.3f} ms; sequential {statistics.mean(program.sequential):.0f}/s; "
+              f"all in flight {statistics.mean(program.parallel):.0f}/s; "
+              f"resident memory {statistics.mean(program.memory):.0f} MB; "
+              f"processor time for the {2 * calls} calls {statistics.mean(program.cpu):.0f} ms")
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--app", required=True)
+    parser.add_argument("--bare", help="the bare_webkit program, to run side by side")
+    parser.add_argument("--dist", default="dist", help="the built console the bare window serves")
     parser.add_argument("--starts", type=int, default=5)
     parser.add_argument("--calls", type=int, default=1000)
+    parser.add_argument("--call-runs", type=int, default=2, help="starts of each program that also time calls")
     options = parser.parse_args()
 
     display = Display()
-    starts = []
-    loads = []
+    scratch = tempfile.mkdtemp(prefix="lv-bench-canned-")
     try:
+        app = Program("Lumenvale", [os.path.abspath(options.app)])
+        programs = [app]
+        if options.bare:
+            canned = run_once(app, display, 0, False, CANNED)
+            if isinstance(canned, str):
+                raise RuntimeError(canned)
+            table = os.path.join(scratch, "canned.tsv")
+            with open(table, "w") as f:
+                f.writelines(f"{cmd}\t{reply}\n" for cmd, reply in canned)
+            programs.append(Program("bare WebKitGTK", [os.path.abspath(options.bare), os.path.abspath(options.dist), table]))
         for run in range(options.starts):
-            data_home = tempfile.mkdtemp(prefix="lv-bench-")
-            asked = time.time() * 1000
-            app = AppSession(os.path.abspath(options.app), display, data_home)
-            try:
-                origin, fcp, load_end, _ = wait_for(lambda: (lambda r: r if r[1] is not None else None)(
-                    app.execute(FIRST_PAINT)), 15, "the first paint")
-                starts.append(origin + fcp - asked)
-                if load_end:
-                    loads.append(origin + load_end - asked)
-                if run == options.starts - 1:
-                    wait_for(lambda: app.execute(FIRST_PAINT)[3], 15, "the app info on the page")
-                    # A thousand calls may outlast the test driver's usual script limit.
-                    app.command("POST", "/timeouts", {"script": 300000})
-                    times = app.command("POST", "/execute/async", {"script": ROUND_TRIPS, "args": [options.calls]},
-                                        timeout=310)
-                    if isinstance(times, str):
-                        raise RuntimeError(times)
-            finally:
-                app.close()
-                shutil.rmtree(data_home, ignore_errors=True)
+            for program in programs:  # interleaved, so a change in the machine's load hits both
+                run_once(program, display, options.calls, run >= options.starts - options.call_runs)
     finally:
         display.close()
+        shutil.rmtree(scratch, ignore_errors=True)
 
-    print(f"cold start to first contentful paint over {len(starts)} starts: "
-          f"median {statistics.median(starts):.0f} ms, min {min(starts):.0f} ms, max {max(starts):.0f} ms")
-    if loads:
-        print(f"cold start to the load event: median {statistics.median(loads):.0f} ms")
-    print(f"lv_app_info round trip over {len(times)} calls: p50 {percentile(times, 50):.3f} ms, "
-          f"p99 {percentile(times, 99):.3f} ms, max {max(times):.3f} ms")
+    for program in programs:
+        report(program, options.calls)
+    if len(programs) == 2:
+        a, b = programs
+        print("ratio Lumenvale / bare: "
+              f"start {statistics.median(a.starts) / statistics.median(b.starts):.2f}, "
+              f"round trip {statistics.mean(a.round_trips) / statistics.mean(b.round_trips):.2f}, "
+              f"sequential calls/s {statistics.mean(a.sequential) / statistics.mean(b.sequential):.2f}, "
+              f"in flight calls/s {statistics.mean(a.parallel) / statistics.mean(b.parallel):.2f}, "
+              f"memory {statistics.mean(a.memory) - statistics.mean(b.memory):+.0f} MB, "
+              f"processor time {statistics.mean(a.cpu) / statistics.mean(b.cpu):.2f}")
 
 
 if __name__ == "__main__":

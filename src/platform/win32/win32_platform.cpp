@@ -1,14 +1,17 @@
 // The Windows implementation of the platform services.
 #include <windows.h>
 
+#include <chrono>
 #include <string>
 
 #include "platform/platform.hpp"
 #include "platform/win32/handle.hpp"
 #include "platform/win32/owner.hpp"
 #include "platform/win32/process.hpp"
+#include "platform/win32/spooler_deadline.hpp"
 #include "platform/win32/utf16.hpp"
 #include "platform/win32/win32.hpp"
+#include "platform/win32/winspool_jobs.hpp"
 #include "platform/win32/winspool_printers.hpp"
 #include "platform/win32/winspool_spooler.hpp"
 #include "platform/win32/write_all.hpp"
@@ -78,10 +81,17 @@ class Win32Platform final : public Platform {
 
   std::unique_ptr<Spooler> spooler() override { return win32::make_winspool_spooler(); }
 
-  Result<std::vector<InstalledPrinter>> installed_printers() override { return win32::winspool_installed_printers(); }
+  Result<std::vector<InstalledPrinter>> installed_printers() override {
+    return win32::within_deadline<std::vector<InstalledPrinter>>(spooler_limit, [] { return win32::winspool_installed_printers(); });
+  }
 
-  // To be read from the spooler; until then no job can be followed here.
-  Result<std::optional<JobStatus>> job_status(std::string_view, std::int64_t) override { return fail("following a print job is not built yet"); }
+  Result<std::optional<JobStatus>> job_status(std::string_view printer_name, std::int64_t job_id) override {
+    return win32::within_deadline<std::optional<JobStatus>>(
+        spooler_limit, [name = std::string(printer_name), job_id] { return win32::winspool_job_status(name, job_id); });
+  }
+
+ private:
+  static constexpr std::chrono::seconds spooler_limit{print_service_timeout_s};
 };
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <winspool.h>
 
 #include <array>
-#include <utility>
 
 #include "platform/win32/utf16.hpp"
 #include "platform/win32/win32.hpp"
@@ -63,6 +62,15 @@ PrinterState state_of(DWORD status, DWORD attributes) {
   return PrinterState::ready;
 }
 
+// One printer as the spooler describes it at level 2.
+InstalledPrinter installed_printer(const PRINTER_INFO_2W& info) {
+  InstalledPrinter printer{.name = to_utf8_lossy(info.pPrinterName), .state = state_of(info.Status, info.Attributes), .reasons = {}};
+  for (const auto& [bit, name] : status_bits)
+    if ((info.Status & bit) != 0) printer.reasons.emplace_back(name);
+  if ((info.Attributes & PRINTER_ATTRIBUTE_WORK_OFFLINE) != 0) printer.reasons.emplace_back("PRINTER_ATTRIBUTE_WORK_OFFLINE");
+  return printer;
+}
+
 }  // namespace
 
 Result<std::vector<InstalledPrinter>> winspool_installed_printers() {
@@ -77,17 +85,23 @@ Result<std::vector<InstalledPrinter>> winspool_installed_printers() {
   }
   std::vector<InstalledPrinter> printers;
   const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
-  for (DWORD i = 0; i < count; ++i) {
-    if (info[i].pPrinterName == nullptr) continue;
-    InstalledPrinter printer{.name = to_utf8_lossy(info[i].pPrinterName),
-                             .state = state_of(info[i].Status, info[i].Attributes),
-                             .reasons = {}};
-    for (const auto& [bit, name] : status_bits)
-      if ((info[i].Status & bit) != 0) printer.reasons.emplace_back(name);
-    if ((info[i].Attributes & PRINTER_ATTRIBUTE_WORK_OFFLINE) != 0) printer.reasons.emplace_back("PRINTER_ATTRIBUTE_WORK_OFFLINE");
-    printers.push_back(std::move(printer));
-  }
+  for (DWORD i = 0; i < count; ++i)
+    if (info[i].pPrinterName != nullptr) printers.push_back(installed_printer(info[i]));
   return printers;
+}
+
+Result<InstalledPrinter> winspool_printer(HANDLE printer) {
+  DWORD needed = 0;
+  std::vector<BYTE> buffer;
+  // The description can grow between the size query and the read (a longer status or comment).
+  while (!::GetPrinterW(printer, 2, buffer.data(), static_cast<DWORD>(buffer.size()), &needed)) {
+    if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER) return last_error();
+    buffer.resize(needed);
+  }
+  if (buffer.size() < sizeof(PRINTER_INFO_2W)) return fail("the print spooler described the printer in fewer bytes than it takes");
+  const auto& info = *reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
+  if (info.pPrinterName == nullptr) return fail("the print spooler described the printer without its name");
+  return installed_printer(info);
 }
 
 }  // namespace lv::platform::win32

@@ -78,4 +78,12 @@ std::string call_message(int id, std::string_view command, const Json& args) {
   return Json{{"id", id}, {"message", call.dump()}}.dump();
 }
 
+std::string post(int id, std::string_view command, const Json& args) { return "post " + call_message(id, command, args); }
+
+std::string logo_file() {
+  std::string bytes(std::filesystem::file_size(LOGO_PNG_PATH), '\0');
+  std::ifstream(LOGO_PNG_PATH, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
+}
+
 }  // namespace lv::testing

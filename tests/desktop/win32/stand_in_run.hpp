@@ -40,6 +40,12 @@ StandInRun run_with_stand_in(const std::vector<std::string>& steps);
 // The web message that the app's page script posts for invoke(command, args).
 std::string call_message(int id, std::string_view command, const Json& args = Json::object());
 
+// The scenario step in which the page shown posts that message.
+std::string post(int id, std::string_view command, const Json& args = Json::object());
+
+// The logo the tests' servers hand out: the app's 32x32 icon as PNG, read from the source tree.
+std::string logo_file();
+
 // The app's own origin on Windows.
 inline constexpr std::string_view app_origin = "http://lumenvale.localhost";
 

@@ -3,8 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <random>
 
 #include "desktop/win32/logo_wait_server.hpp"
@@ -18,16 +16,6 @@ using ::testing::HasSubstr;
 
 const std::string start_page = std::string(app_origin) + "/index.html";
 constexpr std::string_view foreign_page = "https://foreign.test/index.html";
-
-std::string post(int id, std::string_view command, const Json& args = Json::object()) {
-  return "post " + call_message(id, command, args);
-}
-
-std::string logo_file() {
-  std::string bytes(std::filesystem::file_size(LOGO_PNG_PATH), '\0');
-  std::ifstream(LOGO_PNG_PATH, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return bytes;
-}
 
 // The reply to call `id` of the document at `document`; null when there is none.
 Json reply_to(const std::vector<Json>& replies, int id, std::string_view document) {

@@ -23,12 +23,12 @@ TEST(WebView2Close, ClosingTheWindowEndsWith0AndLeavesTheStoresOnDisk) {
   const std::string saved = "stand-in-saved-" + seed + ".json";
   const std::string unsaved = "stand-in-unsaved-" + seed + ".json";
   const StandInRun run = run_with_stand_in({
-      "post " + call_message(1, "plugin:store|load", {{"path", saved}}),
-      "post " + call_message(2, "plugin:store|set", {{"path", saved}, {"key", "till"}, {"value", "7"}}),
-      "post " + call_message(3, "plugin:store|save", {{"path", saved}}),
+      post(1, "plugin:store|load", {{"path", saved}}),
+      post(2, "plugin:store|set", {{"path", saved}, {"key", "till"}, {"value", "7"}}),
+      post(3, "plugin:store|save", {{"path", saved}}),
       // Set but never saved by the page: written when the app ends.
-      "post " + call_message(4, "plugin:store|load", {{"path", unsaved}}),
-      "post " + call_message(5, "plugin:store|set", {{"path", unsaved}, {"key", "theme"}, {"value", "dark"}}),
+      post(4, "plugin:store|load", {{"path", unsaved}}),
+      post(5, "plugin:store|set", {{"path", unsaved}, {"key", "theme"}, {"value", "dark"}}),
       "wait-replies 5",
       "user-close",
   });

@@ -11,15 +11,15 @@ namespace {
 
 TEST(WebView2DragEvents, ReportsFromTheShownDocumentReachTheListeners) {
   const StandInRun run = run_with_stand_in({
-      "post " + call_message(1, "plugin:event|listen", {{"event", "drag-drop"}}),
-      "post " + call_message(2, "plugin:event|listen", {{"event", "drag-leave"}}),
+      post(1, "plugin:event|listen", {{"event", "drag-drop"}}),
+      post(2, "plugin:event|listen", {{"event", "drag-leave"}}),
       "wait-replies 2",
       R"(post {"drag":"drag-drop","x":12,"y":34.5})",
       // From a document the window has left behind: not reported.
       R"(post-from https://foreign.test/index.html {"drag":"drag-leave","x":1,"y":2})",
       // Not a drag report: no event (and no reply, having no call id).
       R"(post {"drag":"drag-drop","x":"12","y":0})",
-      "post " + call_message(3, "lv_app_info"),
+      post(3, "lv_app_info"),
       "wait-replies 3",
       "user-close",
   });

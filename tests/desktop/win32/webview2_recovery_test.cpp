@@ -20,16 +20,6 @@ using ::testing::StartsWith;
 
 const std::string start_page = std::string(app_origin) + "/index.html";
 
-std::string post(int id, std::string_view command, const Json& args = Json::object()) {
-  return "post " + call_message(id, command, args);
-}
-
-std::string logo_file() {
-  std::string bytes(std::filesystem::file_size(LOGO_PNG_PATH), '\0');
-  std::ifstream(LOGO_PNG_PATH, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return bytes;
-}
-
 // The app's calls of `name` logged after the step `verb` (its `nth` occurrence, from 0) and before
 // the step that follows it.
 std::vector<Json> calls_after_step(const StandInRun& run, std::string_view verb, std::string_view name, int nth = 0) {

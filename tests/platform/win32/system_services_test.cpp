@@ -138,6 +138,14 @@ TEST(Spooler, PrinterThatDoesNotExistFailsToOpen) {
   EXPECT_EQ(opened.error().text, os_error_text(ERROR_INVALID_PRINTER_NAME));
 }
 
+TEST(Spooler, JobOfAPrinterThatDoesNotExistCannotBeFollowed) {
+  for (const std::int64_t job : {std::int64_t{1}, std::int64_t{0}}) {
+    const auto status = system_platform().job_status("Receipt Nowhere 42", job);
+    ASSERT_FALSE(status) << job;
+    EXPECT_EQ(status.error().text, os_error_text(ERROR_INVALID_PRINTER_NAME));
+  }
+}
+
 // lvctl.exe itself, started the way a technician's script starts it.
 TEST(Lvctl, AnswersAppInfoForWindows) {
   const auto run = system_platform().run_process({.program = LVCTL_PATH, .args = {"invoke", "lv_app_info"}, .capture_output = true});
