@@ -9,10 +9,12 @@
 #include "app/start_failure.hpp"
 #include "base/semantic_version.hpp"
 #include "bridge/dispatcher.hpp"
+#include "bridge/records.hpp"
 #include "logo/logo_command.hpp"
 #include "platform/log.hpp"
 #include "platform/platform.hpp"
 #include "platform/thread.hpp"
+#include "printing/job_follower.hpp"
 #include "printing/print_preview.hpp"
 #include "printing/printer_settings_store.hpp"
 #include "shell/app_context.hpp"
@@ -42,12 +44,20 @@ void open_log(const platform::Platform& platform) {
 void run(std::string_view dev_server) {
   platform::Platform& platform = platform::system_platform();
   open_log(platform);
+  webview::Builder builder;
+  // Every job a print hands over is followed to its end, each change reported to the page as a
+  // "print-job" event.
+  printing::JobFollower jobs(platform, [events = builder.event_sink()](const printing::JobEvent& event) {
+    events("print-job", bridge::to_json(event));
+  });
   const bridge::Dispatcher dispatcher(
       platform, logo::receipt_logo_rasterizer(shell::identifier), shell::app_identity(),
-      printing::PrinterSettingsStore(printing::system_settings_folders(platform, shell::product_name, shell::identifier)));
+      printing::PrinterSettingsStore(printing::system_settings_folders(platform, shell::product_name, shell::identifier)),
+      [&jobs](std::string printer_id, std::int64_t job_id) { jobs.follow(std::move(printer_id), job_id); });
 
-  webview::Builder builder;
-  builder.plugin(std::make_unique<webview::store::StorePlugin>())
+  builder.background({.request_stop = [&jobs] { jobs.request_stop(); },
+                      .wait_stopped = [&jobs](auto deadline) { return jobs.wait_stopped(deadline); }})
+      .plugin(std::make_unique<webview::store::StorePlugin>())
       .plugin(std::make_unique<webview::opener::OpenerPlugin>())
       .commands(dispatcher.commands())
       // Preview files of jobs no one has printed for a day go.

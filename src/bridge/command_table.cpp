@@ -44,7 +44,9 @@ Reply print_html_body(const CommandServices& services, std::string_view command,
   if (!value) return argument_error(command, "request", value.error().text);
   auto request = decode_print_request(**value);
   if (!request) return argument_error(command, "request", request.error().text);
-  return Reply(to_json(printing::print_html(*request, services.platform, services.settings)));
+  const printing::PrintHtmlResponse response = printing::print_html(*request, services.platform, services.settings);
+  if (response.job_id && services.follow_job) services.follow_job(request->printer_id, *response.job_id);
+  return Reply(to_json(response));
 }
 
 Reply get_printer_settings_body(const CommandServices& services, std::string_view, const Json& args) {

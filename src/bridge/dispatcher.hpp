@@ -14,7 +14,7 @@ class Dispatcher {
  public:
   // Without a settings store every printer has the default settings and none can be set.
   Dispatcher(platform::Platform& platform, LogoRasterizer rasterize_logo, AppIdentity identity,
-             printing::PrinterSettingsStore settings = {});
+             printing::PrinterSettingsStore settings = {}, JobFollow follow_job = {});
 
   std::span<const NativeCommand> commands() const { return commands_; }
 

@@ -86,6 +86,16 @@ Json to_json(const printing::PrintHtmlResponse& r) {
   return j;
 }
 
+Json to_json(const printing::JobEvent& e) {
+  Json j = Json::object();
+  j["job_id"] = e.job_id;
+  j["printer_id"] = e.printer_id;
+  j["state"] = platform::job_state_name(e.state);
+  j["reason"] = e.reason;
+  j["message"] = e.message;
+  return j;
+}
+
 Result<printing::PrintHtmlRequest> decode_print_request(const Json& value) {
   if (!value.is_object()) return fail("invalid type: " + type_name(value) + ", expected a PrintHtmlRequest object");
   printing::PrintHtmlRequest request;

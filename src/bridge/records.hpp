@@ -3,6 +3,7 @@
 #include "base/error.hpp"
 #include "base/reply.hpp"
 #include "bridge/app_info.hpp"
+#include "printing/job_follower.hpp"
 #include "printing/print_request.hpp"
 #include "printing/printer_list.hpp"
 
@@ -13,6 +14,8 @@ namespace lv::bridge {
 Json to_json(const AppInfo& info);
 Json to_json(const printing::PrinterInfo& printer);
 Json to_json(const printing::PrintHtmlResponse& response);
+// The payload of a "print-job" event.
+Json to_json(const printing::JobEvent& event);
 
 // Required keys must be present with their types; "width_mm" must be a whole JSON number from
 // 0 to 65535 without fraction or exponent; keys that are not ours are ignored.

@@ -1,5 +1,6 @@
 #include "webview/builder.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,9 @@ namespace {
 
 // How long a closing app waits for its running commands to stop.
 constexpr std::chrono::milliseconds close_wait{1500};
+// Background work keeps nothing a close must keep (a follower of print jobs only asks the spooler):
+// it is waited for only briefly, then left behind.
+constexpr std::chrono::milliseconds background_wait{250};
 
 }  // namespace
 
@@ -36,6 +40,19 @@ Builder& Builder::commands(std::span<const NativeCommand> table) {
 Builder& Builder::on_start(std::function<void()> task) {
   on_start_ = std::move(task);
   return *this;
+}
+
+Builder& Builder::background(BackgroundWork work) {
+  background_.push_back(std::move(work));
+  return *this;
+}
+
+EventSink Builder::event_sink() const {
+  return [emit = emit_](std::string event, Json payload) {
+    post_to_main_thread([emit, event = std::move(event), payload = std::move(payload)] {
+      if (*emit) (*emit)(event, payload);
+    });
+  };
 }
 
 Error Builder::run(AppContext config) && {
@@ -98,7 +115,9 @@ Error Builder::run(AppContext config) && {
         for (const auto& plugin : builtins.plugins) plugin->on_page_gone();
       },
       .instance = instance};
+  *emit_ = run.emit_event;
   auto ran = run_engine(run);
+  *emit_ = nullptr;
   if (!ran) return std::move(ran.error());
   log::write(*ran == EngineEnd::closed ? "window closed" : "the browser kept dying: giving up");
   // A launch from now on waits for this process to end (the claim is held to the last) and then
@@ -111,7 +130,13 @@ Error Builder::run(AppContext config) && {
   for (const auto& plugin : plugins_) plugin->on_exit();
   const int code = *ran == EngineEnd::closed ? 0 : browser_lost_exit_code;
   log::write("exit " + std::to_string(code));
-  if (workers.stop(std::chrono::steady_clock::now() + close_wait)) std::exit(code);
+  const auto deadline = std::chrono::steady_clock::now() + close_wait;
+  for (const BackgroundWork& work : background_) work.request_stop();
+  const auto background_deadline = std::min(deadline, std::chrono::steady_clock::now() + background_wait);
+  bool all_ended = true;
+  for (const BackgroundWork& work : background_) all_ended = work.wait_stopped(background_deadline) && all_ended;
+  all_ended = workers.stop(deadline) && all_ended;
+  if (all_ended) std::exit(code);
   // A body still stuck (a print service that never answers) is abandoned with its thread; the
   // usual exit would tear down what that thread still uses.
   std::fflush(nullptr);

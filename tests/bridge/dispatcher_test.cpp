@@ -264,3 +264,39 @@ TEST_F(DispatcherSettingsTest, PreviewShowsWhatASetPrintsAndWhatCouldHoldTheRest
 
 }  // namespace
 }  // namespace lv::bridge
+
+namespace lv::bridge {
+namespace {
+
+// A receipt the spooler numbered is handed to the follower with its printer; a print that failed
+// or went to the preview has no job to follow.
+TEST(DispatcherFollow, OnlyAJobTheSpoolerNumberedIsFollowed) {
+  const std::filesystem::path root = std::filesystem::temp_directory_path() / ("lv-dispatcher-follow-" + std::to_string(::getpid()));
+  testing::FakePlatform platform;
+  platform.temp = root;
+  testing::SpoolerLog spooled;
+  platform.make_spooler = testing::fake_spoolers(spooled);
+  std::vector<std::pair<std::string, std::int64_t>> followed;
+  const Dispatcher dispatcher(
+      platform, [](std::string_view) -> std::expected<std::string, std::string> { return ""; }, app, {},
+      [&followed](std::string printer_id, std::int64_t job_id) { followed.emplace_back(std::move(printer_id), job_id); });
+  const auto print = [&](std::string_view printer) {
+    return *dispatcher.dispatch("lv_print_html", Json{{"request", {{"printer_id", printer}, {"html", "<p>x</p>"},
+                                                                   {"text", "Hello"}, {"job_name", "J"}}}});
+  };
+  ASSERT_EQ((*print("Kitchen_Receipt"))["job_id"], 42);
+  spooled.fail_at = "write";
+  ASSERT_EQ((*print("Kitchen_Receipt"))["ok"], false);
+  ASSERT_EQ((*print("preview-pdf"))["job_id"], nullptr);
+  std::filesystem::remove_all(root);
+  EXPECT_EQ(followed, (std::vector<std::pair<std::string, std::int64_t>>{{"Kitchen_Receipt", 42}}));
+}
+
+TEST(JobEventJson, HasItsFiveKeysInOrder) {
+  EXPECT_EQ(to_json(printing::JobEvent{.job_id = 7, .printer_id = "Kitchen", .state = platform::JobState::held,
+                                       .reason = "job-hold-until-specified", .message = "Held."}).dump(),
+            R"({"job_id":7,"printer_id":"Kitchen","state":"held","reason":"job-hold-until-specified","message":"Held."})");
+}
+
+}  // namespace
+}  // namespace lv::bridge

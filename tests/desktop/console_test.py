@@ -308,6 +308,48 @@ class Printing(unittest.TestCase):
         wait_for(lambda: len(self.printer.jobs) == 2, 30, "the second job at the printer")
         self.assertIn(b"{B" + ticket.encode(), self.printer.jobs[1])
 
+    def test_4b_a_held_job_is_shown_held_then_printed_once_released(self):
+        page = self.page
+        page.choose(LIVE)
+        lpadmin = ["-h", self.cups.server]
+        # The queue waits while the job is put on hold, so that it cannot print before.
+        subprocess.run(["cupsdisable", *lpadmin, LIVE], check=True, timeout=60, capture_output=True)
+        jobs_before = len(self.printer.jobs)
+        # Every state the console shows for a job, in order, as the page draws it.
+        page.app.execute("window.jobStates = []; new MutationObserver(() => {"
+                         "  for (const li of document.querySelectorAll('#print-jobs li')) {"
+                         "    const seen = li.dataset.jobId + ' ' + li.dataset.state + ' '"
+                         "      + li.querySelector('[data-part=label]').textContent;"
+                         "    if (!window.jobStates.includes(seen)) window.jobStates.push(seen); }"
+                         "}).observe(document.body, {subtree: true, childList: true, attributes: true, characterData: true});")
+        page.print_receipt()
+        wait_for(lambda: page.app.execute(
+            "return [...document.querySelectorAll('#print-jobs li')].some(li => li.textContent.includes(arguments[0])"
+            " && li.dataset.state === 'queued')", LIVE), 15, "the new job waiting")
+        job = page.app.execute("return document.querySelector('#print-jobs li').dataset.jobId")
+        item = f"#print-jobs li[data-job-id='{job}']"
+        self.assertIn(f"on {LIVE}", page.app.text_of(item))
+        subprocess.run(["lp", *lpadmin, "-i", job, "-H", "hold"], check=True, timeout=60, capture_output=True)
+        subprocess.run(["cupsenable", *lpadmin, LIVE], check=True, timeout=60, capture_output=True)
+        wait_for(lambda: page.exists(f"{item}[data-state=held]"), 15, "the job shown held")
+        self.assertEqual(page.app.text_of(f"{item} [data-part=label]"), "Held")
+        self.assertEqual(page.app.text_of(f"{item} [data-part=message]"),
+                         "The receipt is held in the print queue: release it in the printer settings and it will print.")
+        self.assertIn("job-hold-until-specified", page.app.text_of(item))
+        self.assertEqual(len(self.printer.jobs), jobs_before)
+        page.screenshot("console-job-held-light-1366.png")
+
+        subprocess.run(["lp", *lpadmin, "-i", job, "-H", "resume"], check=True, timeout=60, capture_output=True)
+        wait_for(lambda: page.exists(f"{item}[data-state=completed]"), 30, "the job shown printed")
+        self.assertEqual(page.app.text_of(f"{item} [data-part=label]"), "Printed")
+        self.assertEqual(page.app.text_of(f"{item} [data-part=message]"), "The receipt was sent to the printer in full.")
+        wait_for(lambda: len(self.printer.jobs) == jobs_before + 1, 30, "the released job at the printer")
+        states = [s for s in page.app.execute("return window.jobStates") if s.startswith(job + " ")]
+        # Printed is said of the completed job only, and only at its end.
+        self.assertEqual([s for s in states if s.endswith(" Printed")], [f"{job} completed Printed"])
+        self.assertEqual(states[-1], f"{job} completed Printed")
+        self.assertIn(f"{job} held Held", states)
+
     def test_5_a_new_logo_replaces_the_old_one_in_the_receipt_too(self):
         page = self.page
         first, second = (server.url for server in self.logos)

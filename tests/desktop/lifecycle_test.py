@@ -16,7 +16,7 @@ import threading
 import time
 import unittest
 
-from webdriver import APP_ORIGIN, AppSession, Display, wait_for
+from webdriver import APP_ORIGIN, AppSession, Display, PrivateCups, ReceiptPrinter, wait_for
 
 OPTIONS = None
 APP_INFO_SHOWN = "return !!document.getElementById('app-info') && document.readyState === 'complete'"
@@ -232,6 +232,30 @@ class CloseMeansGone(Till):
                     app.close()
                 finally:
                     server.close()
+
+    def test_a_receipt_followed_at_a_frozen_print_service_does_not_hold_the_close(self):
+        printer = ReceiptPrinter()
+        self.addCleanup(printer.close)
+        cups = PrivateCups("Kitchen_Receipt", printer.port)
+        self.addCleanup(cups.close)
+        self.addCleanup(cups.process.send_signal, signal.SIGCONT)
+        # The receipt waits in the paused queue, followed by the app; then the service freezes.
+        subprocess.run(["cupsdisable", "-h", cups.server, "Kitchen_Receipt"], check=True, timeout=60, capture_output=True)
+        app = self.start({"CUPS_SERVER": cups.server})
+        self.set_unsaved(app, "followed")
+        state, reply = app.invoke("lv_print_html", {"request": {"printer_id": "Kitchen_Receipt", "html": "<p>x</p>",
+                                                                "text": "Hello", "job_name": "close"}})
+        self.assertEqual(state, "resolved")
+        self.assertEqual(reply["job_id"], 1)
+        cups.process.send_signal(signal.SIGSTOP)
+        time.sleep(1)  # the follower asks every 100 ms: its question now waits on the frozen service
+        closed_at = time.monotonic()
+        app.close_window()
+        self.assertEqual(app.exit_code(timeout=60), 0)
+        took = time.monotonic() - closed_at
+        print(f"close with a receipt followed at a frozen service: the process ended after {took:.2f} s", file=sys.stderr)
+        self.assertLess(took, CLOSE_BOUND)
+        self.assertEqual(self.stored(), {"drawer": "followed"})
 
 
 def main():

@@ -1,7 +1,6 @@
 #include "platform/posix/cups_printers.hpp"
 
 #include <algorithm>
-#include <array>
 
 #include "platform/posix/cups_connection.hpp"
 
@@ -26,15 +25,36 @@ PrinterState state_of(ipp_pstate_t state, bool accepting, const std::vector<std:
 
 }  // namespace
 
+std::optional<InstalledPrinter> read_printer_group(ipp_t* answer, ipp_attribute_t*& attr) {
+  const char* name = nullptr;
+  auto state = IPP_PSTATE_IDLE;
+  bool accepting = true;
+  std::vector<std::string> reasons;
+  for (; attr != nullptr && ippGetGroupTag(attr) == IPP_TAG_PRINTER; attr = ippNextAttribute(answer)) {
+    const std::string_view attr_name = ippGetName(attr);
+    if (attr_name == "printer-name" && ippGetValueTag(attr) == IPP_TAG_NAME) {
+      name = ippGetString(attr, 0, nullptr);
+    } else if (attr_name == "printer-state" && ippGetValueTag(attr) == IPP_TAG_ENUM) {
+      state = static_cast<ipp_pstate_t>(ippGetInteger(attr, 0));
+    } else if (attr_name == "printer-is-accepting-jobs" && ippGetValueTag(attr) == IPP_TAG_BOOLEAN) {
+      accepting = ippGetBoolean(attr, 0) != 0;
+    } else if (attr_name == "printer-state-reasons") {
+      for (int i = 0; i < ippGetCount(attr); ++i)
+        if (const char* r = ippGetString(attr, i, nullptr); r != nullptr && std::string_view(r) != "none")
+          reasons.emplace_back(r);
+    }
+  }
+  if (name == nullptr) return std::nullopt;
+  return InstalledPrinter{.name = name, .state = state_of(state, accepting, reasons), .reasons = std::move(reasons)};
+}
+
 Result<std::vector<InstalledPrinter>> cups_installed_printers() {
   CupsConnection connection;
   if (auto connected = connection.connect(); !connected) return std::unexpected(connected.error());
 
-  static constexpr std::array<const char*, 4> wanted{"printer-name", "printer-state", "printer-state-reasons",
-                                                     "printer-is-accepting-jobs"};
   IppMessage request(ippNewRequest(IPP_OP_CUPS_GET_PRINTERS));
   ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                static_cast<int>(wanted.size()), nullptr, wanted.data());
+                static_cast<int>(printer_state_attributes.size()), nullptr, printer_state_attributes.data());
   auto answer = connection.exchange(std::move(request));
   if (!answer) {
     // A scheduler without a single queue answers "not found".
@@ -48,26 +68,7 @@ Result<std::vector<InstalledPrinter>> cups_installed_printers() {
   while (attr != nullptr) {
     while (attr != nullptr && ippGetGroupTag(attr) != IPP_TAG_PRINTER) attr = ippNextAttribute(answer->get());
     if (attr == nullptr) break;
-    const char* name = nullptr;
-    auto state = IPP_PSTATE_IDLE;
-    bool accepting = true;
-    std::vector<std::string> reasons;
-    for (; attr != nullptr && ippGetGroupTag(attr) == IPP_TAG_PRINTER; attr = ippNextAttribute(answer->get())) {
-      const std::string_view attr_name = ippGetName(attr);
-      if (attr_name == "printer-name" && ippGetValueTag(attr) == IPP_TAG_NAME) {
-        name = ippGetString(attr, 0, nullptr);
-      } else if (attr_name == "printer-state" && ippGetValueTag(attr) == IPP_TAG_ENUM) {
-        state = static_cast<ipp_pstate_t>(ippGetInteger(attr, 0));
-      } else if (attr_name == "printer-is-accepting-jobs" && ippGetValueTag(attr) == IPP_TAG_BOOLEAN) {
-        accepting = ippGetBoolean(attr, 0) != 0;
-      } else if (attr_name == "printer-state-reasons") {
-        for (int i = 0; i < ippGetCount(attr); ++i)
-          if (const char* r = ippGetString(attr, i, nullptr); r != nullptr && std::string_view(r) != "none")
-            reasons.emplace_back(r);
-      }
-    }
-    if (name == nullptr) continue;
-    printers.push_back({.name = name, .state = state_of(state, accepting, reasons), .reasons = std::move(reasons)});
+    if (auto printer = read_printer_group(answer->get(), attr)) printers.push_back(std::move(*printer));
   }
   return printers;
 }

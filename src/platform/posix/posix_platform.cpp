@@ -10,6 +10,7 @@
 
 #include "base/text.hpp"
 #include "platform/platform.hpp"
+#include "platform/posix/cups_job_status.hpp"
 #include "platform/posix/cups_printers.hpp"
 #include "platform/posix/cups_spooler.hpp"
 #include "platform/posix/process.hpp"
@@ -82,8 +83,9 @@ class PosixPlatform final : public Platform {
 
   Result<std::vector<InstalledPrinter>> installed_printers() override { return posix::cups_installed_printers(); }
 
-  // To be read from the print service; until then no job can be followed here.
-  Result<std::optional<JobStatus>> job_status(std::string_view, std::int64_t) override { return fail("following a print job is not built yet"); }
+  Result<std::optional<JobStatus>> job_status(std::string_view printer_name, std::int64_t job_id) override {
+    return posix::cups_job_status(printer_name, job_id);
+  }
 };
 
 }  // namespace

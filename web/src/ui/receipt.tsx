@@ -5,6 +5,7 @@ import type { PrinterClass } from '../lib/printer_class';
 import type { Task } from './busy';
 import { Failure } from './busy';
 import { Button, Card } from './parts';
+import { PrintJobs } from './print_jobs';
 import { ReceiptDrawing } from './receipt_drawing';
 
 export interface PrintOutcome {
@@ -77,6 +78,7 @@ export function ReceiptCard({ text, onText, documentHtml, widthMm, task, printer
       </div>
       <p id="print-result" aria-live="polite" class={`mt-2 text-sm ${outcome?.ok ? '' : 'hidden'}`}>{outcome?.ok && outcome.text}</p>
       <Failure id="print-error" text={outcome && !outcome.ok ? outcome.text : null} advice={outcome?.advice} />
+      <PrintJobs />
     </Card>
   );
 }
