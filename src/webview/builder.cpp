@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 
 #include "base/text.hpp"
 #include "platform/files.hpp"
@@ -18,7 +19,7 @@ namespace lv::webview {
 
 namespace {
 
-// How long a closing app waits for its running commands to stop.
+// How long a closing app waits for its stores to be written and its running commands to stop.
 constexpr std::chrono::milliseconds close_wait{1500};
 
 }  // namespace
@@ -42,7 +43,8 @@ Error Builder::run(AppContext config) && {
   auto user_data = platform::user_data_dir();
   if (!user_data) return std::move(user_data.error());
   const PluginContext context{.data_dir = *user_data / config.identity.identifier,
-                              .app_name = config.identity.product_name};
+                              .app_name = config.identity.product_name,
+                              .post_to_main = post_to_main_thread};
 
   // Before any plugin reads a store: a later launch hands over to the instance that runs and ends.
   auto claim = claim_instance(context.data_dir, config.identity.product_name);
@@ -76,6 +78,15 @@ Error Builder::run(AppContext config) && {
                    {.document = caller.document, .finishes_without_page = row.finishes_without_page});
   };
 
+  // The plugins are told once that the app ends (the stores are written), with the close's bound:
+  // as the session ends, on the engine's word, or else when the window has closed.
+  std::optional<bool> plugins_ended;
+  const auto tell_exit = [&](std::chrono::steady_clock::time_point deadline) {
+    if (plugins_ended) return;
+    plugins_ended = true;
+    for (const auto& plugin : plugins_) plugins_ended = plugin->on_exit(deadline) && *plugins_ended;
+  };
+
   const PageOrigins origins{.app = app_origin(config.identity), .dev_server = config.dev_server};
   BuiltinPlugins builtins;
   const EngineRun run{
@@ -97,6 +108,10 @@ Error Builder::run(AppContext config) && {
         for (const auto& plugin : plugins_) plugin->on_page_gone();
         for (const auto& plugin : builtins.plugins) plugin->on_page_gone();
       },
+      .session_ending = [&] {
+        log::write("the session ends: writing the stores");
+        tell_exit(std::chrono::steady_clock::now() + close_wait);
+      },
       .instance = instance};
   auto ran = run_engine(run);
   if (!ran) return std::move(ran.error());
@@ -108,12 +123,14 @@ Error Builder::run(AppContext config) && {
   // Closing means gone: the stores are written first, then every call still pending is given up
   // (downloads aborted, child processes ended) and the process ends within the bound, whatever
   // still runs. A job the spooler already has stays with it.
-  for (const auto& plugin : plugins_) plugin->on_exit();
+  const auto deadline = std::chrono::steady_clock::now() + close_wait;
+  tell_exit(deadline);
   const int code = *ran == EngineEnd::closed ? 0 : browser_lost_exit_code;
   log::write("exit " + std::to_string(code));
-  if (workers.stop(std::chrono::steady_clock::now() + close_wait)) std::exit(code);
-  // A body still stuck (a print service that never answers) is abandoned with its thread; the
-  // usual exit would tear down what that thread still uses.
+  const bool workers_ended = workers.stop(deadline);
+  if (workers_ended && plugins_ended.value_or(true)) std::exit(code);
+  // A body still stuck (a print service that never answers, a disk that does not) is abandoned
+  // with its thread; the usual exit would tear down what that thread still uses.
   std::fflush(nullptr);
   std::_Exit(code);
 }

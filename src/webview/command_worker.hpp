@@ -1,6 +1,6 @@
 #pragma once
 // One thread that runs the native command bodies, so a slow command (a logo download, a print)
-// never holds up the window. Bodies run one at a time in the order submitted; each reply is handed
+// never holds up the window (and a plugin's own work that may block, such as the stores' files). Bodies run one at a time in the order submitted; each reply is handed
 // back on the main thread, in the same order, exactly once — a call given up because its page has
 // gone is answered with a rejection rather than forgotten, so whoever holds its reply can let go.
 #include <chrono>
@@ -50,6 +50,9 @@ class CommandWorker {
   // The second half, with an end: true when the thread ended before `deadline`. A body that is
   // still running then (a print service that never answers) is abandoned with its thread.
   bool wait_stopped(std::chrono::steady_clock::time_point deadline);
+  // Unlike stop, lets every body submitted so far run, in order, and then ends the thread; true
+  // when that was done before `deadline` (else as wait_stopped). Nothing is submitted after.
+  bool finish(std::chrono::steady_clock::time_point deadline);
 
  private:
   struct Shared;

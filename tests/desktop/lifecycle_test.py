@@ -233,6 +233,35 @@ class CloseMeansGone(Till):
                 finally:
                     server.close()
 
+    def test_the_end_of_the_session_ends_the_app_as_a_close(self):
+        # The system's shutdown sends SIGTERM; a terminal going away SIGHUP.
+        for sig in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(sig.name):
+                shutil.rmtree(os.path.join(self.data_home, "com.lumenvale.pos"), ignore_errors=True)
+                logo = StalledServer()
+                try:
+                    app = self.start()
+                    self.set_unsaved(app, sig.name)
+                    self.assertTrue(app.execute(START_CALL, "lv_rasterize_receipt_logo",
+                                                {"url": f"http://127.0.0.1:{logo.port}/logo.png"}))
+                    wait_for(lambda: logo.connections, 10, "the logo download to start")
+                    signalled_at = time.monotonic()
+                    os.kill(app.app_pid(), sig)
+                    self.assertEqual(app.exit_code(timeout=60), 0)
+                    took = time.monotonic() - signalled_at
+                    print(f"{sig.name} with a stalled logo download: the process ended after {took:.2f} s",
+                          file=sys.stderr)
+                    self.assertLess(took, CLOSE_BOUND)
+                    self.assertEqual(self.stored(), {"drawer": sig.name})
+                    self.assertIn(f"{sig.name}: the app ends as on a close", self.log_text())
+                    app.close()
+                finally:
+                    logo.close()
+
+    def log_text(self):
+        with open(os.path.join(self.data_home, "com.lumenvale.pos", "logs", "lumenvale.log"), errors="replace") as f:
+            return f.read()
+
 
 def main():
     global OPTIONS
