@@ -3,10 +3,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <optional>
 
-#include "base/text.hpp"
 #include "platform/files.hpp"
 #include "platform/log.hpp"
 #include "webview/browser_recovery.hpp"
@@ -39,22 +37,13 @@ Builder& Builder::on_start(std::function<void()> task) {
   return *this;
 }
 
-Error Builder::run(AppContext config) && {
+Error Builder::run(AppContext config, InstanceClaim& instance) && {
   auto user_data = platform::user_data_dir();
   if (!user_data) return std::move(user_data.error());
   const PluginContext context{.data_dir = *user_data / config.identity.identifier,
                               .app_name = config.identity.product_name,
                               .post_to_main = post_to_main_thread};
 
-  // Before any plugin reads a store: a later launch hands over to the instance that runs and ends.
-  auto claim = claim_instance(context.data_dir, config.identity.product_name);
-  if (!claim) return std::move(claim.error());
-  if (*claim == nullptr) {
-    std::cerr << text::ascii_lower(config.identity.product_name) << ": already running; its window was brought to the front"
-              << std::endl;
-    std::exit(0);
-  }
-  InstanceClaim& instance = **claim;
   if (on_start_) on_start_();
 
   for (const auto& plugin : plugins_) {
@@ -70,7 +59,7 @@ Error Builder::run(AppContext config) && {
   folders.temp = std::filesystem::temp_directory_path(ec);
 
   // The native command bodies run on their lanes' workers for as long as the app runs; plugin
-  // operations stay on the main thread.
+  // operations run as their plugin says (on the main thread, or a worker of the plugin's own).
   CommandWorkers workers(post_to_main_thread);
   const CommandRunner runner = [&workers](const NativeCommand& row, const Caller& caller, std::function<Reply()> body,
                                           ReplyFn done) {

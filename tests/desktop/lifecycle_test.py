@@ -104,6 +104,10 @@ class Till(unittest.TestCase):
         with open(os.path.join(self.stores, "till.json")) as f:
             return json.load(f)
 
+    def log_text(self):
+        with open(os.path.join(self.data_home, "com.lumenvale.pos", "logs", "lumenvale.log"), errors="replace") as f:
+            return f.read()
+
     def launch(self):
         """Another launch of the app by the user, outside any driver."""
         return subprocess.Popen([OPTIONS.app], env=self.env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
@@ -150,6 +154,8 @@ class OneInstance(Till):
         self.assertEqual({name: os.stat(os.path.join(self.stores, name)).st_mtime_ns
                           for name in os.listdir(self.stores)}, before)
         self.assertEqual(first.invoke("plugin:store|get", {"path": "till.json", "key": "drawer"}), ["resolved", 1])
+        # Nor the log: it ended before it opened it.
+        self.assertEqual(self.log_text().count("start Lumenvale "), 1)
 
         first.close_window()
         self.assertEqual(first.exit_code(), 0)
@@ -257,10 +263,6 @@ class CloseMeansGone(Till):
                     app.close()
                 finally:
                     logo.close()
-
-    def log_text(self):
-        with open(os.path.join(self.data_home, "com.lumenvale.pos", "logs", "lumenvale.log"), errors="replace") as f:
-            return f.read()
 
 
 def main():
