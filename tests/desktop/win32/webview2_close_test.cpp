@@ -1,5 +1,6 @@
 // How the app's window ends, and what it refuses to open, with the WebView2 engine on the
 // stand-in runtime.
+#include <winsock2.h>  // before windows.h, for the logo server
 #include <windows.h>
 
 #include <gtest/gtest.h>
