@@ -52,5 +52,30 @@ TEST(WebView2Instance, ASecondLaunchBringsTheFirstWindowBackAndEndsWith0) {
   EXPECT_EQ(report[0]["foreground"], true) << report[0].dump();
 }
 
+// An instance that died holding its mutex leaves it abandoned, which the next launch takes: it
+// starts, shows its window and ends as usual.
+TEST(WebView2Instance, AnInstanceThatDiedBlocksNothing) {
+  StandInRun dead;
+  std::thread running([&] { dead = run_with_stand_in({"wait-file " + (fs::temp_directory_path() / "lv-never").string()}); });
+  for (int i = 0; i < 600 && !instance_answers(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const bool answering = instance_answers();
+  DWORD pid = 0;
+  ::GetWindowThreadProcessId(::FindWindowW(L"LumenvaleMainWindow", nullptr), &pid);
+  const HANDLE process = ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+  const bool killed = process != nullptr && ::TerminateProcess(process, 9) != 0;
+  if (process != nullptr) {
+    ::WaitForSingleObject(process, 10000);
+    ::CloseHandle(process);
+  }
+  running.join();
+  ASSERT_TRUE(answering);
+  ASSERT_TRUE(killed);
+  EXPECT_EQ(dead.app.exit_code, 9U);
+
+  const StandInRun next = run_with_stand_in({"user-close"});
+  EXPECT_TRUE(ended_cleanly(next));
+  EXPECT_EQ(next.app.error_output.find("already running"), std::string::npos) << next.app.error_output;
+}
+
 }  // namespace
 }  // namespace lv::testing
