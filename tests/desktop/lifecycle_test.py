@@ -265,6 +265,25 @@ class CloseMeansGone(Till):
                     logo.close()
 
 
+class StoresOffTheWindow(Till):
+    def test_a_large_store_loading_holds_up_no_other_call(self):
+        # About 2 MB: far slower to read than a call that needs no file takes to answer.
+        os.makedirs(self.stores, exist_ok=True)
+        with open(os.path.join(self.stores, "big.json"), "w") as f:
+            json.dump({"rows": [{"line": i, "text": "x" * 100} for i in range(16000)]}, f)
+        app = self.start()
+        order = app.execute_async(
+            "const done = arguments[arguments.length - 1]; const order = [];"
+            "const big = window.lumenvale.invoke('plugin:store|load', {path: 'big.json'})"
+            "  .then(() => order.push('store'), e => order.push('store failed: ' + e));"
+            "const info = window.lumenvale.invoke('lv_app_info').then(() => order.push('info'));"
+            "Promise.all([big, info]).then(() => done(order));")
+        self.assertEqual(order, ["info", "store"])
+        self.assertEqual(app.invoke("plugin:store|get", {"path": "big.json", "key": "rows"})[0], "resolved")
+        app.close_window()
+        self.assertEqual(app.exit_code(timeout=60), 0)
+
+
 def main():
     global OPTIONS
     parser = argparse.ArgumentParser()
