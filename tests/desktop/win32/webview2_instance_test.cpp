@@ -1,15 +1,19 @@
 // One lumenvale.exe per user and data folder, with the WebView2 engine on the stand-in runtime: a
-// second launch brings the first window to the front, restored, and ends with 0 at once.
+// second launch brings the first window to the front, restored, and ends with 0 at once; a dead
+// instance blocks nothing; a launch during a close waits for it to end.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <random>
 #include <thread>
 
 #include "desktop/win32/stand_in_run.hpp"
+#include "platform/files.hpp"
+#include "webview/single_instance.hpp"
 
 namespace lv::testing {
 namespace {
@@ -75,6 +79,36 @@ TEST(WebView2Instance, AnInstanceThatDiedBlocksNothing) {
   const StandInRun next = run_with_stand_in({"user-close"});
   EXPECT_TRUE(ended_cleanly(next));
   EXPECT_EQ(next.app.error_output.find("already running"), std::string::npos) << next.app.error_output;
+}
+
+// A launch while an instance is closing (its claim still held, its window gone, no longer
+// answering) waits for that instance to end, and only then opens its window: never beside it.
+TEST(WebView2Instance, ALaunchDuringACloseWaitsForTheClosingInstanceToEnd) {
+  std::promise<bool> claimed;
+  std::promise<void> close_ends;
+  std::thread closing([&claimed, ends = close_ends.get_future()] {
+    // The claim a closing instance holds, made by this thread: the mutex is left abandoned when
+    // the thread ends, as by a process that ends holding it.
+    auto claim = webview::claim_instance(platform::user_data_dir().value() / "com.lumenvale.pos", "Lumenvale",
+                                         std::chrono::seconds(5));
+    claimed.set_value(claim && *claim != nullptr);
+    ends.wait();
+  });
+  const bool held = claimed.get_future().get();
+  StandInRun later;
+  std::thread launching([&] {
+    if (held) later = run_with_stand_in({"user-close"});
+  });
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const bool window_beside = ::FindWindowW(L"LumenvaleMainWindow", nullptr) != nullptr;
+  close_ends.set_value();
+  closing.join();
+  launching.join();
+
+  ASSERT_TRUE(held);
+  EXPECT_FALSE(window_beside);
+  EXPECT_TRUE(ended_cleanly(later));
+  EXPECT_EQ(later.app.error_output.find("already running"), std::string::npos) << later.app.error_output;
 }
 
 }  // namespace
