@@ -1,8 +1,9 @@
 #pragma once
 // One thread that runs the native command bodies, so a slow command (a logo download, a print)
-// never holds up the window (and a plugin's own work that may block, such as the stores' files). Bodies run one at a time in the order submitted; each reply is handed
-// back on the main thread, in the same order, exactly once — a call given up because its page has
-// gone is answered with a rejection rather than forgotten, so whoever holds its reply can let go.
+// never holds up the window; a plugin whose work may block (the stores' files) has one of its own.
+// Bodies run one at a time in the order submitted; each reply is handed back on the main thread,
+// in the same order, exactly once — a call given up because its page has gone is answered with a
+// rejection rather than forgotten, so whoever holds its reply can let go.
 #include <chrono>
 #include <cstdint>
 #include <functional>

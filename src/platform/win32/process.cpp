@@ -134,8 +134,16 @@ Result<ProcessOutcome> run_process(const ProcessRequest& request) {
   std::thread out_reader;
   std::thread err_reader;
   if (request.capture_output) {
-    out_reader = std::thread([&] { out_read = read_all(out.read, outcome.out); });
-    err_reader = std::thread([&] { err_read = read_all(err.read, outcome.err); });
+    // Once a read has ended, failed or not, the child's further writes to that pipe fail instead of
+    // blocking it.
+    out_reader = std::thread([&] {
+      out_read = read_all(out.read, outcome.out);
+      out.read.reset();
+    });
+    err_reader = std::thread([&] {
+      err_read = read_all(err.read, outcome.err);
+      err.read.reset();
+    });
   }
   Result<void> waited{};
   bool given_up = false;
