@@ -59,7 +59,7 @@ TEST(WebView2Close, TheSessionEndingWritesTheStoresBeforeTheWindowAnswersAndEnds
   StandInRun run;
   std::thread running([&] {
     run = run_with_stand_in({
-        "post " + call_message(1, "lv_rasterize_receipt_logo", {{"url", logo.url("/wait/12000/logo.png")}}),
+        "post " + call_message(1, "lv_rasterize_receipt_logo", {{"url", logo.url("/wait/6000/logo.png")}}),
         "post " + call_message(2, "plugin:store|load", {{"path", unsaved}}),
         "post " + call_message(3, "plugin:store|set", {{"path", unsaved}, {"key", "drawer"}, {"value", 7}}),
         // Saved by the page: once it is on disk, the set before it is done.
@@ -99,7 +99,7 @@ TEST(WebView2Close, TheSessionEndingWritesTheStoresBeforeTheWindowAnswersAndEnds
   EXPECT_EQ(run.calls("Controller.Close").size(), 1U);
   std::cerr << "the app ended " << ended.count() << " ms after the window answered the session's end\n";
   // The download was given up, not waited for: the app ends within its close bound.
-  EXPECT_LT(ended, std::chrono::seconds(8));
+  EXPECT_LT(ended, std::chrono::seconds(5));
 }
 
 TEST(WebView2Close, APageAskingForANewWindowGetsNone) {
