@@ -8,6 +8,7 @@
 
 #include "app/start_failure.hpp"
 #include "base/semantic_version.hpp"
+#include "base/text.hpp"
 #include "bridge/dispatcher.hpp"
 #include "bridge/records.hpp"
 #include "logo/logo_command.hpp"
@@ -20,6 +21,7 @@
 #include "shell/app_context.hpp"
 #include "shell/app_identity.hpp"
 #include "webview/builder.hpp"
+#include "webview/single_instance.hpp"
 #include "webview/plugins/opener/opener_plugin.hpp"
 #include "webview/plugins/store/store_plugin.hpp"
 
@@ -31,7 +33,23 @@ namespace {
 // (1 MiB on Windows, `ulimit -s` on Linux).
 constexpr std::size_t context_stack_size = 8 * 1024 * 1024;
 
-// Before anything else, so that a start that fails is in the log too.
+// Before anything touches the data folder, the log included: a launch while another instance runs
+// over it hands over to that one and ends here with 0.
+std::unique_ptr<webview::InstanceClaim> claim_data_folder() {
+  const std::string failed = "error while running " + std::string(shell::product_name);
+  auto data = platform::user_data_dir();
+  if (!data) stop(failed, data.error());
+  auto claim = webview::claim_instance(*data / shell::identifier, shell::product_name);
+  if (!claim) stop(failed, claim.error());
+  if (*claim == nullptr) {
+    std::cerr << text::ascii_lower(shell::product_name) << ": already running; its window was brought to the front"
+              << std::endl;
+    std::exit(0);
+  }
+  return std::move(*claim);
+}
+
+// Before anything else but the claim, so that a start that fails is in the log too.
 void open_log(const platform::Platform& platform) {
   if (auto folder = shell::log_folder()) log::open(*folder, shell::log_file_name);
   const AppIdentity app = shell::app_identity();
@@ -42,6 +60,7 @@ void open_log(const platform::Platform& platform) {
 }  // namespace
 
 void run(std::string_view dev_server) {
+  const std::unique_ptr<webview::InstanceClaim> instance = claim_data_folder();
   platform::Platform& platform = platform::system_platform();
   open_log(platform);
   webview::Builder builder;
@@ -77,7 +96,7 @@ void run(std::string_view dev_server) {
   if (!built) stop("unable to create thread with 8MiB stack", built.error());
 
   context->dev_server = dev_server;
-  const Error error = std::move(builder).run(std::move(*context));
+  const Error error = std::move(builder).run(std::move(*context), *instance);
   stop("error while running " + std::string(shell::product_name), error);
 }
 

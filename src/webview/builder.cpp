@@ -4,9 +4,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
+#include <optional>
 
-#include "base/text.hpp"
 #include "platform/files.hpp"
 #include "platform/log.hpp"
 #include "webview/browser_recovery.hpp"
@@ -19,7 +18,7 @@ namespace lv::webview {
 
 namespace {
 
-// How long a closing app waits for its running commands to stop.
+// How long a closing app waits for its stores to be written and its running commands to stop.
 constexpr std::chrono::milliseconds close_wait{1500};
 // Background work keeps nothing a close must keep (a follower of print jobs only asks the spooler):
 // it is waited for only briefly, then left behind.
@@ -55,21 +54,13 @@ EventSink Builder::event_sink() const {
   };
 }
 
-Error Builder::run(AppContext config) && {
+Error Builder::run(AppContext config, InstanceClaim& instance) && {
   auto user_data = platform::user_data_dir();
   if (!user_data) return std::move(user_data.error());
   const PluginContext context{.data_dir = *user_data / config.identity.identifier,
-                              .app_name = config.identity.product_name};
+                              .app_name = config.identity.product_name,
+                              .post_to_main = post_to_main_thread};
 
-  // Before any plugin reads a store: a later launch hands over to the instance that runs and ends.
-  auto claim = claim_instance(context.data_dir, config.identity.product_name);
-  if (!claim) return std::move(claim.error());
-  if (*claim == nullptr) {
-    std::cerr << text::ascii_lower(config.identity.product_name) << ": already running; its window was brought to the front"
-              << std::endl;
-    std::exit(0);
-  }
-  InstanceClaim& instance = **claim;
   if (on_start_) on_start_();
 
   for (const auto& plugin : plugins_) {
@@ -85,12 +76,21 @@ Error Builder::run(AppContext config) && {
   folders.temp = std::filesystem::temp_directory_path(ec);
 
   // The native command bodies run on their lanes' workers for as long as the app runs; plugin
-  // operations stay on the main thread.
+  // operations run as their plugin says (on the main thread, or a worker of the plugin's own).
   CommandWorkers workers(post_to_main_thread);
   const CommandRunner runner = [&workers](const NativeCommand& row, const Caller& caller, std::function<Reply()> body,
                                           ReplyFn done) {
     workers.submit(row.lane, std::move(body), std::move(done),
                    {.document = caller.document, .finishes_without_page = row.finishes_without_page});
+  };
+
+  // The plugins are told once that the app ends (the stores are written), with the close's bound:
+  // as the session ends, on the engine's word, or else when the window has closed.
+  std::optional<bool> plugins_ended;
+  const auto tell_exit = [&](std::chrono::steady_clock::time_point deadline) {
+    if (plugins_ended) return;
+    plugins_ended = true;
+    for (const auto& plugin : plugins_) plugins_ended = plugin->on_exit(deadline) && *plugins_ended;
   };
 
   const PageOrigins origins{.app = app_origin(config.identity), .dev_server = config.dev_server};
@@ -114,6 +114,10 @@ Error Builder::run(AppContext config) && {
         for (const auto& plugin : plugins_) plugin->on_page_gone();
         for (const auto& plugin : builtins.plugins) plugin->on_page_gone();
       },
+      .session_ending = [&] {
+        log::write("the session ends: writing the stores");
+        tell_exit(std::chrono::steady_clock::now() + close_wait);
+      },
       .instance = instance};
   *emit_ = run.emit_event;
   auto ran = run_engine(run);
@@ -127,18 +131,18 @@ Error Builder::run(AppContext config) && {
   // Closing means gone: the stores are written first, then every call still pending is given up
   // (downloads aborted, child processes ended) and the process ends within the bound, whatever
   // still runs. A job the spooler already has stays with it.
-  for (const auto& plugin : plugins_) plugin->on_exit();
-  const int code = *ran == EngineEnd::closed ? 0 : browser_lost_exit_code;
-  log::write("exit " + std::to_string(code));
   const auto deadline = std::chrono::steady_clock::now() + close_wait;
   for (const BackgroundWork& work : background_) work.request_stop();
+  tell_exit(deadline);
+  const int code = *ran == EngineEnd::closed ? 0 : browser_lost_exit_code;
+  log::write("exit " + std::to_string(code));
   const auto background_deadline = std::min(deadline, std::chrono::steady_clock::now() + background_wait);
-  bool all_ended = true;
+  bool all_ended = plugins_ended.value_or(true);
   for (const BackgroundWork& work : background_) all_ended = work.wait_stopped(background_deadline) && all_ended;
   all_ended = workers.stop(deadline) && all_ended;
   if (all_ended) std::exit(code);
-  // A body still stuck (a print service that never answers) is abandoned with its thread; the
-  // usual exit would tear down what that thread still uses.
+  // A body still stuck (a print service that never answers, a disk that does not) is abandoned
+  // with its thread; the usual exit would tear down what that thread still uses.
   std::fflush(nullptr);
   std::_Exit(code);
 }

@@ -11,6 +11,7 @@
 #include "webview/app_config.hpp"
 #include "webview/plugin.hpp"
 #include "webview/router.hpp"
+#include "webview/single_instance.hpp"
 
 namespace lv::webview {
 
@@ -31,20 +32,20 @@ class Builder {
   Builder& plugin(std::unique_ptr<Plugin> plugin);
   // The native commands; each row's body runs on its lane's worker.
   Builder& commands(std::span<const NativeCommand> table);
-  // Work of the application's own at start, once this process is the one instance (a launch that
-  // hands over does none of it), before the plugins are initialised.
+  // Work of the application's own at start, before the plugins are initialised.
   Builder& on_start(std::function<void()> task);
   Builder& background(BackgroundWork work);
 
   // Where the application's own work reports events to the page (see EventSink).
   EventSink event_sink() const;
 
-  // Initialises the plugins in order, opens the window and runs the event loop. When the window
-  // is closed the plugins are told (the stores are written), the pending calls are given up and
-  // the process ends with exit code 0 within about two seconds; when the engine gave up on a
-  // browser that kept dying the same happens with browser_lost_exit_code. So this returns only the
-  // error that kept the application from running.
-  Error run(AppContext config) &&;
+  // Initialises the plugins in order, opens the window and runs the event loop; `instance` is this
+  // process's claim on the application's data folder (see claim_instance), held to the end. When
+  // the window is closed or the session ends the plugins are told (the stores are written), the
+  // pending calls are given up and the process ends with exit code 0 within about two seconds;
+  // when the engine gave up on a browser that kept dying the same happens with
+  // browser_lost_exit_code. So this returns only the error that kept the application from running.
+  Error run(AppContext config, InstanceClaim& instance) &&;
 
  private:
   std::vector<std::unique_ptr<Plugin>> plugins_;

@@ -27,6 +27,7 @@ struct CommandWorker::Shared {
   std::shared_ptr<CancelFlag> running_flag;
   Owner running_owner;
   bool stopping = false;
+  bool finishing = false;  // the bodies waiting run, then the thread ends
   bool done = false;
 
   void work(const std::shared_ptr<Shared>& self) {
@@ -42,8 +43,8 @@ struct CommandWorker::Shared {
       const auto flag = std::make_shared<CancelFlag>();
       {
         std::unique_lock lock(mutex);
-        wake.wait(lock, [this] { return stopping || !waiting.empty(); });
-        if (stopping) return;
+        wake.wait(lock, [this] { return stopping || finishing || !waiting.empty(); });
+        if (stopping || waiting.empty()) return;
         job = std::move(waiting.front());
         waiting.pop_front();
         running_flag = flag;
@@ -89,7 +90,7 @@ CommandWorker::~CommandWorker() { stop(); }
 void CommandWorker::submit(Body body, Deliver deliver, Owner owner) {
   {
     const std::lock_guard lock(shared_->mutex);
-    if (shared_->stopping) return;
+    if (shared_->stopping || shared_->finishing) return;
     shared_->waiting.push_back({std::move(body), std::move(deliver), owner});
   }
   shared_->wake.notify_one();
@@ -136,6 +137,15 @@ bool CommandWorker::wait_stopped(std::chrono::steady_clock::time_point deadline)
       thread_.detach();  // it holds the shared part, so it stays safe to finish on its own
   }
   return ended;
+}
+
+bool CommandWorker::finish(std::chrono::steady_clock::time_point deadline) {
+  {
+    const std::lock_guard lock(shared_->mutex);
+    shared_->finishing = true;
+  }
+  shared_->wake.notify_one();
+  return wait_stopped(deadline);
 }
 
 void CommandWorker::stop() {

@@ -1,8 +1,9 @@
 #pragma once
 // One thread that runs the native command bodies, so a slow command (a logo download, a print)
-// never holds up the window. Bodies run one at a time in the order submitted; each reply is handed
-// back on the main thread, in the same order, exactly once — a call given up because its page has
-// gone is answered with a rejection rather than forgotten, so whoever holds its reply can let go.
+// never holds up the window; a plugin whose work may block (the stores' files) has one of its own.
+// Bodies run one at a time in the order submitted; each reply is handed back on the main thread,
+// in the same order, exactly once — a call given up because its page has gone is answered with a
+// rejection rather than forgotten, so whoever holds its reply can let go.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -50,6 +51,9 @@ class CommandWorker {
   // The second half, with an end: true when the thread ended before `deadline`. A body that is
   // still running then (a print service that never answers) is abandoned with its thread.
   bool wait_stopped(std::chrono::steady_clock::time_point deadline);
+  // Unlike stop, lets every body submitted so far run, in order, and then ends the thread; true
+  // when that was done before `deadline` (else as wait_stopped). Nothing is submitted after.
+  bool finish(std::chrono::steady_clock::time_point deadline);
 
  private:
   struct Shared;

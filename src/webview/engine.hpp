@@ -24,6 +24,10 @@ struct EngineRun {
   // The document the engine showed has gone (see DocumentTracker::committed): its calls and
   // listeners go with it. Called on the main thread, after the next one is committed.
   std::function<void(std::uint64_t document)> page_gone;
+  // The user's session ends and the system may end the process as soon as the engine has answered
+  // it: what the app keeps (the stores) is written before this returns. The engine then closes
+  // the window as a user would.
+  std::function<void()> session_ending;
   // This process's claim on the data folder: once the window is open, a later launch brings it to
   // the front through it.
   InstanceClaim& instance;

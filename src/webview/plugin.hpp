@@ -1,7 +1,9 @@
 #pragma once
 // A plugin of the web-view framework: a named set of operations that pages call as
 // "plugin:<name>|<operation>", and optionally a script run in every page before its own.
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +16,9 @@ namespace lv::webview {
 struct PluginContext {
   std::filesystem::path data_dir;  // this application's own per-user data folder
   std::string app_name;            // the application's name, for the plugin's messages
+  // Schedules a task on the main thread, from any thread: how a plugin's worker hands its replies
+  // back. Empty where there is no event loop (a plugin then answers in place).
+  std::function<void(std::function<void()>)> post_to_main;
 };
 
 class Plugin {
@@ -26,10 +31,18 @@ class Plugin {
   virtual Result<void> initialize(const PluginContext&) { return {}; }
   // Only called once the permission check passed.
   virtual Reply call(std::string_view operation, const Json& args) = 0;
+  // The way the router calls: `done` is called on the main thread with the reply, now or later. A
+  // plugin whose operations may block (files) answers later, from a worker of its own, in the
+  // order of the calls.
+  virtual void start_call(std::string_view operation, const Json& args, std::function<void(Reply)> done) {
+    done(call(operation, args));
+  }
   // The window's page has gone (reload, navigation): what it set up with the plugin goes with it.
   virtual void on_page_gone() {}
-  // The application is about to end.
-  virtual void on_exit() {}
+  // The application is about to end: what the plugin keeps is written by `deadline`. False when
+  // its work was still running then and was abandoned (the process then ends without the usual
+  // clean-up, which could pull what that work uses from under it).
+  virtual bool on_exit(std::chrono::steady_clock::time_point /*deadline*/) { return true; }
 };
 
 // The string argument `key` of an operation, or the one form of its absence.

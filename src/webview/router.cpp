@@ -35,7 +35,7 @@ void Router::route(std::string_view command, const Json& args, const Caller& cal
     const std::string_view operation = bar == std::string_view::npos ? std::string_view() : target.substr(bar + 1);
     for (Plugin* plugin : plugins_) {
       if (plugin->name() == plugin_name) {
-        done(plugin->call(operation, args));
+        plugin->start_call(operation, args, done);
         return;
       }
     }

@@ -104,6 +104,10 @@ class Till(unittest.TestCase):
         with open(os.path.join(self.stores, "till.json")) as f:
             return json.load(f)
 
+    def log_text(self):
+        with open(os.path.join(self.data_home, "com.lumenvale.pos", "logs", "lumenvale.log"), errors="replace") as f:
+            return f.read()
+
     def launch(self):
         """Another launch of the app by the user, outside any driver."""
         return subprocess.Popen([OPTIONS.app], env=self.env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
@@ -150,6 +154,8 @@ class OneInstance(Till):
         self.assertEqual({name: os.stat(os.path.join(self.stores, name)).st_mtime_ns
                           for name in os.listdir(self.stores)}, before)
         self.assertEqual(first.invoke("plugin:store|get", {"path": "till.json", "key": "drawer"}), ["resolved", 1])
+        # Nor the log: it ended before it opened it.
+        self.assertEqual(self.log_text().count("start Lumenvale "), 1)
 
         first.close_window()
         self.assertEqual(first.exit_code(), 0)
@@ -256,6 +262,50 @@ class CloseMeansGone(Till):
         print(f"close with a receipt followed at a frozen service: the process ended after {took:.2f} s", file=sys.stderr)
         self.assertLess(took, CLOSE_BOUND)
         self.assertEqual(self.stored(), {"drawer": "followed"})
+
+    def test_the_end_of_the_session_ends_the_app_as_a_close(self):
+        # The system's shutdown sends SIGTERM; a terminal going away SIGHUP.
+        for sig in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(sig.name):
+                shutil.rmtree(os.path.join(self.data_home, "com.lumenvale.pos"), ignore_errors=True)
+                logo = StalledServer()
+                try:
+                    app = self.start()
+                    self.set_unsaved(app, sig.name)
+                    self.assertTrue(app.execute(START_CALL, "lv_rasterize_receipt_logo",
+                                                {"url": f"http://127.0.0.1:{logo.port}/logo.png"}))
+                    wait_for(lambda: logo.connections, 10, "the logo download to start")
+                    signalled_at = time.monotonic()
+                    os.kill(app.app_pid(), sig)
+                    self.assertEqual(app.exit_code(timeout=60), 0)
+                    took = time.monotonic() - signalled_at
+                    print(f"{sig.name} with a stalled logo download: the process ended after {took:.2f} s",
+                          file=sys.stderr)
+                    self.assertLess(took, CLOSE_BOUND)
+                    self.assertEqual(self.stored(), {"drawer": sig.name})
+                    self.assertIn(f"{sig.name}: the app ends as on a close", self.log_text())
+                    app.close()
+                finally:
+                    logo.close()
+
+
+class StoresOffTheWindow(Till):
+    def test_a_large_store_loading_holds_up_no_other_call(self):
+        # About 2 MB: far slower to read than a call that needs no file takes to answer.
+        os.makedirs(self.stores, exist_ok=True)
+        with open(os.path.join(self.stores, "big.json"), "w") as f:
+            json.dump({"rows": [{"line": i, "text": "x" * 100} for i in range(16000)]}, f)
+        app = self.start()
+        order = app.execute_async(
+            "const done = arguments[arguments.length - 1]; const order = [];"
+            "const big = window.lumenvale.invoke('plugin:store|load', {path: 'big.json'})"
+            "  .then(() => order.push('store'), e => order.push('store failed: ' + e));"
+            "const info = window.lumenvale.invoke('lv_app_info').then(() => order.push('info'));"
+            "Promise.all([big, info]).then(() => done(order));")
+        self.assertEqual(order, ["info", "store"])
+        self.assertEqual(app.invoke("plugin:store|get", {"path": "big.json", "key": "rows"})[0], "resolved")
+        app.close_window()
+        self.assertEqual(app.exit_code(timeout=60), 0)
 
 
 def main():

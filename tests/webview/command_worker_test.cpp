@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -15,60 +16,13 @@
 #include <vector>
 
 #include "base/cancellation.hpp"
+#include "webview/main_loop.hpp"
 #include "webview/router.hpp"
 
 namespace lv::webview {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Stands in for the event loop: tasks posted from any thread, run when the test says so.
-class MainLoop {
- public:
-  CommandWorker::PostToMain poster() {
-    return [this](std::function<void()> task) {
-      {
-        const std::lock_guard lock(mutex_);
-        tasks_.push_back(std::move(task));
-      }
-      posted_.notify_all();
-    };
-  }
-  // Runs posted tasks until `done` holds.
-  void run_until(const std::function<bool()>& done) {
-    while (!done()) {
-      std::function<void()> task;
-      {
-        std::unique_lock lock(mutex_);
-        ASSERT_TRUE(posted_.wait_for(lock, 10s, [this] { return !tasks_.empty(); })) << "nothing was posted";
-        task = std::move(tasks_.front());
-        tasks_.pop_front();
-      }
-      task();
-    }
-  }
-  // Runs the tasks posted so far.
-  void run_pending() {
-    for (std::size_t n = pending(); n > 0; --n) {
-      std::function<void()> task;
-      {
-        const std::lock_guard lock(mutex_);
-        task = std::move(tasks_.front());
-        tasks_.pop_front();
-      }
-      task();
-    }
-  }
-  std::size_t pending() {
-    const std::lock_guard lock(mutex_);
-    return tasks_.size();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable posted_;
-  std::deque<std::function<void()>> tasks_;
-};
 
 TEST(CommandWorker, BodiesRunOneAtATimeOffTheMainThreadAndRepliesComeBackInOrderOnIt) {
   MainLoop loop;
@@ -179,6 +133,57 @@ TEST(CommandWorker, StopDropsWaitingBodiesAndDeliversNothingMore) {
   EXPECT_EQ(ran, std::vector<std::string>{"first"});
   loop.run_pending();
   EXPECT_TRUE(delivered.empty());
+}
+
+// Unlike stop, finishing lets every body already submitted run, in order, with its reply delivered;
+// then the thread ends, and a later submit is not run.
+TEST(CommandWorker, FinishRunsEveryBodyAlreadySubmittedThenEnds) {
+  MainLoop loop;
+  std::vector<int> ran;
+  std::vector<int> delivered;
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  CommandWorker worker(loop.poster());
+  for (int i = 1; i <= 3; ++i) {
+    worker.submit(
+        [&ran, released, i]() -> Reply {
+          if (i == 1) released.wait();
+          ran.push_back(i);
+          return Reply(Json(i));
+        },
+        [&delivered](Reply reply) { delivered.push_back(reply->get<int>()); });
+  }
+  std::thread releaser([&] {
+    std::this_thread::sleep_for(100ms);
+    release.set_value();
+  });
+  EXPECT_TRUE(worker.finish(std::chrono::steady_clock::now() + 10s));
+  releaser.join();
+  worker.submit([&ran]() -> Reply { ran.push_back(4); return Reply(Json(4)); }, [](Reply) {});
+  EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+  loop.run_pending();
+  EXPECT_EQ(delivered, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(CommandWorker, FinishGivesUpOnABodyStillRunningAtTheDeadline) {
+  MainLoop loop;
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  auto ran = std::make_shared<std::atomic<int>>(0);
+  {
+    CommandWorker worker(loop.poster());
+    worker.submit([released, ran]() -> Reply {
+      released.wait();  // a disk that does not answer
+      ++*ran;
+      return Reply(Json(1));
+    }, [](Reply) {});
+    worker.submit([ran]() -> Reply { ++*ran; return Reply(Json(2)); }, [](Reply) {});
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_FALSE(worker.finish(before + 200ms));
+    EXPECT_GE(std::chrono::steady_clock::now() - before, 200ms);
+    EXPECT_EQ(*ran, 0);
+  }
+  release.set_value();  // the abandoned thread goes on alone with what it holds
 }
 
 TEST(CommandWorker, RouterSendsCommandsThroughTheWorkerAndPluginOperationsInPlace) {

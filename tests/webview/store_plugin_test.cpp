@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "base/json_input.hpp"
 #include "platform/files.hpp"
 
+#include "webview/main_loop.hpp"
 #include "webview/plugins/store/store_name.hpp"
 
 namespace lv::webview::store {
@@ -50,6 +52,9 @@ class StoreTest : public ::testing::Test {
     EXPECT_TRUE(next->initialize(PluginContext{.data_dir = data}));
     return next;
   }
+
+  // The app ends, with time enough.
+  void exit_app() { EXPECT_TRUE(plugin.on_exit(std::chrono::steady_clock::now() + std::chrono::seconds(10))); }
 
   Json ok(std::string_view op, Json args) {
     auto reply = plugin.call(op, args);
@@ -115,7 +120,7 @@ TEST_F(StoreTest, CorruptFileIsReportedAndLeftAlone) {
     const std::string error = rejected("load", {{"path", "bad.json"}});
     EXPECT_NE(error.find("corrupt"), std::string::npos) << error;
     EXPECT_EQ(read(folder / "bad.json"), content);
-    plugin.on_exit();
+    exit_app();
     EXPECT_EQ(read(folder / "bad.json"), content);
   }
 }
@@ -134,7 +139,7 @@ TEST_F(StoreTest, FileOverTheSizeBoundIsRefusedAndAStoreOverItIsNotWritten) {
   ok("save", {{"path", "grown.json"}});
   ok("set", {{"path", "grown.json"}, {"key", "k"}, {"value", std::string(max_store_bytes, 'x')}});
   EXPECT_NE(rejected("save", {{"path", "grown.json"}}).find("larger than 64 MiB"), std::string::npos);
-  plugin.on_exit();
+  exit_app();
   EXPECT_EQ(read(folder / "grown.json"), R"({"k":"small"})");
 }
 
@@ -156,7 +161,7 @@ TEST_F(StoreTest, ExitWritesEveryOpenStoreSkippingOneThatCannotBeWritten) {
     ok("set", {{"path", name}, {"key", "k"}, {"value", name}});
   // A folder where the store's file belongs cannot be replaced by a file.
   fs::create_directories(folder / "blocked.json");
-  plugin.on_exit();
+  exit_app();
   EXPECT_EQ(Json::parse(read(folder / "first.json")).dump(), R"({"k":"first.json"})");
   EXPECT_EQ(Json::parse(read(folder / "last.json")).dump(), R"({"k":"last.json"})");
   EXPECT_TRUE(fs::is_directory(folder / "blocked.json"));
@@ -176,6 +181,69 @@ TEST_F(StoreTest, TwoSpellingsOfOneNameShareOneStore) {
   ok("set", {{"path", "a\\b.json"}, {"key", "k"}, {"value", 1}});
   EXPECT_EQ(ok("get", {{"path", "a/b.json"}, {"key", "k"}}), 1);
   EXPECT_EQ(ok("get_store", {{"path", "a\\b.json"}}), "a/b.json");
+}
+
+// In the app the operations run on the plugin's worker: each call is answered later, on the main
+// thread, and the calls on the stores run and are answered in the order they were made, a store's
+// own file reads and writes among them.
+class StoreOnItsWorker : public StoreTest {
+ protected:
+  MainLoop loop;
+  StorePlugin app_plugin;
+  std::vector<std::pair<int, Json>> answers;  // call number, reply (or "rejected: ...")
+  int calls = 0;
+
+  void SetUp() override {
+    StoreTest::SetUp();
+    ASSERT_TRUE(app_plugin.initialize(PluginContext{.data_dir = data, .post_to_main = loop.poster()}));
+  }
+  void start(std::string_view op, Json args) {
+    app_plugin.start_call(op, args, [this, n = ++calls](Reply reply) {
+      answers.emplace_back(n, reply ? *reply : Json("rejected: " + reply.error()));
+    });
+  }
+  void answered() {
+    loop.run_until([this] { return answers.size() == static_cast<std::size_t>(calls); });
+  }
+};
+
+TEST_F(StoreOnItsWorker, CallsRunAndAreAnsweredInTheirOrder) {
+  write(folder / "b.json", R"({"k":"on disk"})");
+  start("load", {{"path", "a.json"}, {"defaults", {{"k", 0}}}});
+  start("load", {{"path", "b.json"}});
+  start("set", {{"path", "a.json"}, {"key", "k"}, {"value", 1}});
+  start("get", {{"path", "b.json"}, {"key", "k"}});
+  start("save", {{"path", "a.json"}});
+  start("set", {{"path", "a.json"}, {"key", "k"}, {"value", 2}});
+  start("get", {{"path", "a.json"}, {"key", "k"}});
+  start("reload", {{"path", "a.json"}});
+  start("get", {{"path", "a.json"}, {"key", "k"}});
+  start("set", {{"path", "b.json"}, {"key", "k"}, {"value", "changed"}});
+  start("reload", {{"path", "b.json"}});
+  start("get", {{"path", "b.json"}, {"key", "k"}});
+  // Nothing is answered on the caller's thread.
+  EXPECT_TRUE(answers.empty());
+  answered();
+  const std::vector<std::pair<int, Json>> expected{
+      {1, "a.json"}, {2, "b.json"}, {3, nullptr}, {4, "on disk"}, {5, nullptr}, {6, nullptr},
+      {7, 2},        {8, nullptr},  {9, 1},       {10, nullptr},  {11, nullptr}, {12, "on disk"}};
+  EXPECT_EQ(answers, expected);
+}
+
+// The app ending writes every store after the calls already made, answered or not yet.
+TEST_F(StoreOnItsWorker, ExitWritesTheStoresAfterEveryCallAlreadyMade) {
+  start("load", {{"path", "till.json"}});
+  start("set", {{"path", "till.json"}, {"key", "drawer"}, {"value", 1}});
+  start("save", {{"path", "till.json"}});
+  start("set", {{"path", "till.json"}, {"key", "drawer"}, {"value", 2}});
+  start("load", {{"path", "other.json"}});
+  start("set", {{"path", "other.json"}, {"key", "k"}, {"value", "v"}});
+  EXPECT_TRUE(app_plugin.on_exit(std::chrono::steady_clock::now() + std::chrono::seconds(10)));
+  EXPECT_EQ(read(folder / "till.json"), R"({"drawer":2})");
+  EXPECT_EQ(read(folder / "other.json"), R"({"k":"v"})");
+  // Their answers were handed back all the same.
+  answered();
+  EXPECT_EQ(answers.size(), 6U);
 }
 
 TEST(StoreName, ConfinedToTheFolder) {
@@ -232,7 +300,7 @@ TEST_F(StoreTest, AFileNestedDeeperThanACallCanBeIsCorruptAndLeftAlone) {
   const std::string content = R"({"v":)" + nested_text(max_json_depth, false) + "}";
   write(folder / "deep.json", content);
   EXPECT_NE(rejected("load", {{"path", "deep.json"}}).find("corrupt"), std::string::npos);
-  plugin.on_exit();
+  exit_app();
   EXPECT_EQ(read(folder / "deep.json"), content);
 }
 

@@ -5,6 +5,8 @@
 #include <array>
 #include <thread>
 
+#include "base/cancellation.hpp"
+
 #include "platform/win32/handle.hpp"
 #include "platform/win32/program_search.hpp"
 #include "platform/win32/utf16.hpp"
@@ -53,6 +55,29 @@ Result<void> read_all(const Handle& pipe, std::string& sink) {
   }
 }
 
+// How often a waiting call looks whether it was given up.
+constexpr DWORD cancel_check_ms = 50;
+
+// The child and whatever it starts (a program that prints for it), in a job of their own, so
+// that a call given up ends them all, and with them every end of our pipes. Closing the job ends
+// nothing: what a child that ended well started goes on.
+class ChildJob {
+ public:
+  // The child was created suspended: it joins the job before it can start anything.
+  ChildJob(HANDLE process, HANDLE thread) : process_(process), job_(::CreateJobObjectW(nullptr, nullptr)) {
+    if (job_ && !::AssignProcessToJobObject(job_.get(), process)) job_.reset();
+    ::ResumeThread(thread);
+  }
+  // Without a job (the system refused one) the child alone is ended.
+  void end_all() {
+    if (!job_ || !::TerminateJobObject(job_.get(), 1)) ::TerminateProcess(process_, 1);
+  }
+
+ private:
+  HANDLE process_;
+  Handle job_;
+};
+
 }  // namespace
 
 Result<ProcessOutcome> run_process(const ProcessRequest& request) {
@@ -90,30 +115,58 @@ Result<ProcessOutcome> run_process(const ProcessRequest& request) {
   startup.hStdError = err.write.get();
   PROCESS_INFORMATION created{};
   std::wstring command_line = to_utf16(*line);  // CreateProcessW may write into it
-  if (!::CreateProcessW(program->c_str(), command_line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                        nullptr, &startup, &created))
+  if (!::CreateProcessW(program->c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                        CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr, nullptr, &startup, &created))
     return last_error();
   const Handle process(created.hProcess);
   const Handle thread(created.hThread);
+  ChildJob job(process.get(), thread.get());
   // The child has its copies; ours must go, or the pipes would never report their end.
   input->reset();
   out.write.reset();
   err.write.reset();
 
+  // Both pipes are drained at once, so a child filling one while we read the other cannot stall,
+  // while this thread waits for the child's end and looks whether the call was given up.
   ProcessOutcome outcome;
   Result<void> out_read{};
   Result<void> err_read{};
+  std::thread out_reader;
+  std::thread err_reader;
   if (request.capture_output) {
-    // Both pipes are drained at once, so a child filling one while we read the other cannot stall.
-    std::thread err_reader([&] { err_read = read_all(err.read, outcome.err); });
-    out_read = read_all(out.read, outcome.out);
-    err_reader.join();
-    // Should a read have failed, the child's further writes fail too instead of blocking it.
-    out.read.reset();
-    err.read.reset();
+    // Once a read has ended, failed or not, the child's further writes to that pipe fail instead of
+    // blocking it.
+    out_reader = std::thread([&] {
+      out_read = read_all(out.read, outcome.out);
+      out.read.reset();
+    });
+    err_reader = std::thread([&] {
+      err_read = read_all(err.read, outcome.err);
+      err.read.reset();
+    });
   }
-
-  if (::WaitForSingleObject(process.get(), INFINITE) == WAIT_FAILED) return last_error();
+  Result<void> waited{};
+  bool given_up = false;
+  for (;;) {
+    const DWORD state = ::WaitForSingleObject(process.get(), cancel_check_ms);
+    if (state == WAIT_OBJECT_0) break;
+    if (state == WAIT_FAILED) {
+      waited = std::unexpected(last_error().error());
+      job.end_all();  // so that the readers see their pipes end
+      break;
+    }
+    if (!given_up && cancellation::requested()) {
+      // No process outlives a call given up.
+      given_up = true;
+      job.end_all();
+    }
+  }
+  if (request.capture_output) {
+    out_reader.join();
+    err_reader.join();
+  }
+  if (!waited) return std::unexpected(waited.error());
+  if (given_up || cancellation::requested()) return fail(cancelled_text);
   DWORD code = 0;
   if (!::GetExitCodeProcess(process.get(), &code)) return last_error();
   if (!out_read) return std::unexpected(out_read.error());

@@ -1,10 +1,14 @@
 // The WebKitGTK engine: one web view in the GTK window part, the app's assets on a custom URI
-// scheme, the IPC over script messages with replies, and the start page loaded again
-// when the web process dies (within the bound of browser_recovery.hpp).
+// scheme, the IPC over script messages with replies, the start page loaded again when the web
+// process dies (within the bound of browser_recovery.hpp), and the end of the session (SIGTERM,
+// SIGHUP, SIGINT) taken as a close of the window.
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <array>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -37,6 +41,14 @@ using gtk::Owned;
 
 std::string scheme_of(const AppIdentity& identity) { return text::ascii_lower(identity.product_name); }
 
+// The signals that end the app as a close of its window does: the end of the session (the
+// system shutting down, the user logging out), the terminal going away, Ctrl-C.
+struct EndSignal {
+  int number;
+  std::string_view name;
+};
+constexpr std::array end_signals{EndSignal{SIGTERM, "SIGTERM"}, EndSignal{SIGHUP, "SIGHUP"}, EndSignal{SIGINT, "SIGINT"}};
+
 // The page's post function: the handler is looked up once, before any page script can replace
 // window.webkit.
 std::string post_message(std::string_view handler) {
@@ -52,6 +64,9 @@ class GtkEngine final : public WebViewControl {
         origin_(run.origins.app),
         window_(run.config.window),
         documents_(run.config.window.label) {}
+  ~GtkEngine() override;
+  GtkEngine(const GtkEngine&) = delete;
+  GtkEngine& operator=(const GtkEngine&) = delete;
 
   Result<void> open();
   EngineEnd end() const { return end_; }
@@ -80,6 +95,7 @@ class GtkEngine final : public WebViewControl {
     window_.close();
   }
   void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason);
+  void end_on_signals();
   void load_start_page();
   void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session);
   WebKitWebView* on_automation_view(WebKitAutomationSession*) { return view_; }
@@ -96,6 +112,13 @@ class GtkEngine final : public WebViewControl {
   RecoveryBound recoveries_;
   EngineEnd end_ = EngineEnd::closed;
 };
+
+// The engine whose window an ending signal closes, while there is one.
+GtkEngine* signalled_engine = nullptr;
+
+GtkEngine::~GtkEngine() {
+  if (signalled_engine == this) signalled_engine = nullptr;
+}
 
 // What happened, for the message and the log.
 std::string_view termination_cause(WebKitWebProcessTerminationReason reason) {
@@ -194,6 +217,27 @@ void GtkEngine::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTermin
   window_.focus_content();
 }
 
+// GLib takes the signals and reports them on the main loop, where the window is closed as the
+// user would close it: the builder then writes the stores and ends the process within its bound.
+// Nothing is done inside a signal handler. The signals stay taken to the end: once the loop has
+// ended the close is under way, and a further signal changes nothing.
+void GtkEngine::end_on_signals() {
+  signalled_engine = this;
+  for (const EndSignal& signal : end_signals) {
+    g_unix_signal_add(
+        signal.number,
+        [](gpointer data) -> gboolean {
+          if (signalled_engine != nullptr) {
+            log::write("engine: " + std::string(static_cast<const EndSignal*>(data)->name) +
+                       ": the app ends as on a close");
+            signalled_engine->window_.close();
+          }
+          return G_SOURCE_CONTINUE;
+        },
+        const_cast<EndSignal*>(&signal));
+  }
+}
+
 void GtkEngine::load_start_page() {
   const std::string start = start_address(run_);
   webkit_web_view_load_uri(view_, start.c_str());
@@ -276,6 +320,7 @@ Result<void> GtkEngine::open() {
         run_.emit_event(std::string(drag_event_name(phase)), drag_payload(paths, position));
       });
 
+  end_on_signals();
   load_start_page();
   window_.show();
   run_.instance.answer([this] { return window_.present(); });

@@ -1,7 +1,8 @@
 // The WebView2 engine: one WebView2 controller on the system's runtime in the Win32 window part,
 // the app's assets answered for its own http origin, the IPC over web messages, the keyboard
-// handed to the page whenever the window gets it, and the page brought back when the runtime's
-// processes fail (within the bound of browser_recovery.hpp).
+// handed to the page whenever the window gets it, the page brought back when the runtime's
+// processes fail (within the bound of browser_recovery.hpp), and the end of the session taken as
+// a close.
 #include <windows.h>
 #include <shlwapi.h>
 
@@ -93,7 +94,8 @@ class WebView2Engine final : public WebViewControl {
                 {.resized = [this](RECT client) { fit(client); },
                  .moved = [this] { moved(); },
                  .focused = [this] { focus_page(); },
-                 .destroyed = [this] { destroyed(); }}),
+                 .destroyed = [this] { destroyed(); },
+                 .session_ending = [this] { session_ending(); }}),
         documents_(run.config.window.label) {}
 
   // Starts the environment; everything else follows from its completion on the message loop.
@@ -140,6 +142,13 @@ class WebView2Engine final : public WebViewControl {
   }
   void moved() {
     if (controller_) controller_->NotifyParentWindowPositionChanged();
+  }
+  // The system ends the process once the window has answered: the stores are written before that,
+  // and then the app ends as on a close, for as long as the system lets it.
+  void session_ending() {
+    log::write("engine: the session ends: the app ends as on a close");
+    run_.session_ending();
+    window_.close();
   }
   void destroyed() {
     if (controller_) controller_->Close();

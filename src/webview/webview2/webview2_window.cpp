@@ -154,6 +154,13 @@ LRESULT MainWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_SETFOCUS:
       if (events_.focused) events_.focused();
       return 0;
+    case WM_QUERYENDSESSION:
+      // The app never holds up a shutdown or a logout: what it must keep is written as the
+      // session ends.
+      return TRUE;
+    case WM_ENDSESSION:
+      if (wparam != FALSE && events_.session_ending) events_.session_ending();
+      return 0;
     case WM_DESTROY: {
       ::SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
       window_ = nullptr;

@@ -1,6 +1,6 @@
 #pragma once
 // The application's one Win32 window: sized in logical pixels for its monitor's DPI, with a
-// minimum size, telling when it gets the keyboard, and the read-only queries that pages may make
+// minimum size, telling when it gets the keyboard and when the session ends, and the read-only queries that pages may make
 // about it.
 #include <windows.h>
 
@@ -19,6 +19,8 @@ class MainWindow : public WindowQueries {
     std::function<void()> moved;
     std::function<void()> focused;             // activated or given the focus: the keyboard is ours
     std::function<void()> destroyed;           // the window is going; the loop should end
+    // The user's session ends: the system may end the process as soon as this returns.
+    std::function<void()> session_ending;
   };
 
   // `class_name` names the window class this program registers for it.

@@ -1,10 +1,16 @@
 // How the app's window ends, and what it refuses to open, with the WebView2 engine on the
 // stand-in runtime.
+#include <winsock2.h>  // before windows.h, for the logo server
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <random>
+#include <thread>
 
+#include "desktop/win32/logo_wait_server.hpp"
 #include "desktop/win32/stand_in_run.hpp"
 #include "platform/files.hpp"
 
@@ -39,6 +45,61 @@ TEST(WebView2Close, ClosingTheWindowEndsWith0AndLeavesTheStoresOnDisk) {
   EXPECT_EQ(read_json(stores_folder() / unsaved), Json({{"theme", "dark"}}));
   std::filesystem::remove(stores_folder() / saved);
   std::filesystem::remove(stores_folder() / unsaved);
+}
+
+// As Windows ends a session (a shutdown, a logout): it asks the app's window, then tells it the
+// session ends, and may end the process as soon as the window has answered. The stores are on disk
+// by then, and the app ends as on a close, a download still running or not.
+TEST(WebView2Close, TheSessionEndingWritesTheStoresBeforeTheWindowAnswersAndEndsTheApp) {
+  const std::string seed = std::to_string(std::random_device()());
+  const std::string unsaved = "stand-in-session-" + seed + ".json";
+  const std::string marker = "stand-in-session-marker-" + seed + ".json";
+  LogoWaitServer logo("");
+  ASSERT_TRUE(logo.listening());
+  StandInRun run;
+  std::thread running([&] {
+    run = run_with_stand_in({
+        "post " + call_message(1, "lv_rasterize_receipt_logo", {{"url", logo.url("/wait/6000/logo.png")}}),
+        "post " + call_message(2, "plugin:store|load", {{"path", unsaved}}),
+        "post " + call_message(3, "plugin:store|set", {{"path", unsaved}, {"key", "drawer"}, {"value", 7}}),
+        // Saved by the page: once it is on disk, the set before it is done.
+        "post " + call_message(4, "plugin:store|load", {{"path", marker}}),
+        "post " + call_message(5, "plugin:store|save", {{"path", marker}}),
+    });
+  });
+  const auto waited = [](auto done) {
+    for (int i = 0; i < 600 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return done();
+  };
+  const bool called = waited([&] {
+    return std::filesystem::exists(stores_folder() / marker) && !logo.requested().empty();
+  });
+  HWND window = ::FindWindowW(L"LumenvaleMainWindow", nullptr);
+  const bool unsaved_before = std::filesystem::exists(stores_folder() / unsaved);
+  DWORD_PTR may_end = FALSE;
+  const bool asked = ::SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, 0, SMTO_BLOCK, 20000, &may_end) != 0;
+  DWORD_PTR ignored = 0;
+  const bool told = ::SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, 0, SMTO_BLOCK, 20000, &ignored) != 0;
+  // Read before the app may end: the system could end it now.
+  const Json stored = read_json(stores_folder() / unsaved);
+  const auto answered = std::chrono::steady_clock::now();
+  running.join();
+  const auto ended = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - answered);
+  std::filesystem::remove(stores_folder() / unsaved);
+  std::filesystem::remove(stores_folder() / marker);
+
+  ASSERT_TRUE(called) << "the page's calls did not arrive";
+  ASSERT_NE(window, nullptr);
+  EXPECT_FALSE(unsaved_before);
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(may_end, static_cast<DWORD_PTR>(TRUE));
+  EXPECT_TRUE(told);
+  EXPECT_EQ(stored, Json({{"drawer", 7}}));
+  EXPECT_TRUE(ended_cleanly(run));
+  EXPECT_EQ(run.calls("Controller.Close").size(), 1U);
+  std::cerr << "the app ended " << ended.count() << " ms after the window answered the session's end\n";
+  // The download was given up, not waited for: the app ends within its close bound.
+  EXPECT_LT(ended, std::chrono::seconds(5));
 }
 
 TEST(WebView2Close, APageAskingForANewWindowGetsNone) {

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "base/cancellation.hpp"
 #include "printing/printer_list.hpp"
 #include "platform/platform.hpp"
 #include "platform/win32/recording_fixture.hpp"
@@ -80,6 +85,46 @@ TEST_F(RunProcess, InheritsEnvironmentAndCurrentFolder) {
   ASSERT_TRUE(outcome) << outcome.error().text;
   // The record file's name came through the environment; the folder is the caller's.
   EXPECT_EQ(win32::to_utf16(recorded_folder()), folder.path().native());
+}
+
+// A call given up ends its child at once, and what the child started too, whether its output is
+// read or not, and says why; no process is left behind.
+TEST_F(RunProcess, AGivenUpCallEndsItsChildAndWhatTheChildStarted) {
+  for (const bool capture : {true, false}) {
+    const std::filesystem::path pids_file = folder.path() / (capture ? L"pids-captured.txt" : L"pids.txt");
+    testing::ScopedVariable pids_to{L"LV_PIDS_TO", pids_file.wstring()};
+    testing::ScopedVariable starts_child{L"LV_STARTS_CHILD", L"1"};
+    testing::ScopedVariable stay{L"LV_STAY_MS", L"60000"};
+    const auto pids = [&pids_file] {
+      std::vector<DWORD> found;
+      std::ifstream in(pids_file);
+      for (DWORD pid = 0; in >> pid;) found.push_back(pid);
+      return found;
+    };
+    CancelFlag flag;
+    std::thread giver([&] {
+      // Once both are running.
+      for (int i = 0; i < 400 && pids().size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      flag.cancel();
+    });
+    const auto before = std::chrono::steady_clock::now();
+    Result<ProcessOutcome> outcome;
+    {
+      const cancellation::Scope scope(&flag);
+      outcome = system_platform().run_process({.program = "powershell", .args = {"-Command", "x"}, .capture_output = capture});
+    }
+    giver.join();
+    ASSERT_FALSE(outcome) << "capture " << capture;
+    EXPECT_EQ(outcome.error().text, cancelled_text);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(30)) << "capture " << capture;
+    ASSERT_EQ(pids().size(), 2U) << "capture " << capture;
+    for (const DWORD pid : pids()) {
+      const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, pid);
+      if (process == nullptr) continue;  // gone already
+      EXPECT_EQ(::WaitForSingleObject(process, 5000), WAIT_OBJECT_0) << "process " << pid << " still runs";
+      ::CloseHandle(process);
+    }
+  }
 }
 
 TEST_F(RunProcess, MissingProgramIsNotFound) {

@@ -4,6 +4,10 @@
 //   LV_STDOUT       text written to standard output
 //   LV_FLOOD        that many bytes written to standard output and to standard error, in turns
 //   LV_EXIT_CODE    exit code, decimal or 0x-hexadecimal (default 0)
+//   LV_PIDS_TO      file to which it adds its process id, one a line
+//   LV_STARTS_CHILD starts a copy of itself that inherits its standard handles (as a program started
+//                   to print would) and does as it does, without this variable
+//   LV_STAY_MS      stays that long before it ends: a program that does not answer
 // With LV_FLOOD set it first reports how many bytes standard input held, as "stdin=N\n".
 #include <windows.h>
 
@@ -41,9 +45,36 @@ std::size_t bytes_on_standard_input() {
   return total;
 }
 
+void add_process_id(const std::wstring& to) {
+  const HANDLE file = CreateFileW(to.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_ALWAYS, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  write_all(file, std::to_string(GetCurrentProcessId()) + "\n");
+  CloseHandle(file);
+}
+
+bool start_child() {
+  std::wstring program(MAX_PATH * 4, L'\0');
+  program.resize(GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size())));
+  SetEnvironmentVariableW(L"LV_STARTS_CHILD", nullptr);
+  SetEnvironmentVariableW(L"LV_RECORD_TO", nullptr);
+  std::wstring command_line = L"child";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION created{};
+  if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                      &created))
+    return false;
+  CloseHandle(created.hThread);
+  CloseHandle(created.hProcess);
+  return true;
+}
+
 }  // namespace
 
 int main() {
+  if (const std::wstring pids = variable(L"LV_PIDS_TO"); !pids.empty()) add_process_id(pids);
+
   const std::wstring record_to = variable(L"LV_RECORD_TO");
   if (!record_to.empty()) {
     std::wstring folder(MAX_PATH * 4, L'\0');
@@ -54,6 +85,8 @@ int main() {
     CloseHandle(file);
     if (!ok) return 91;
   }
+
+  if (!variable(L"LV_STARTS_CHILD").empty() && !start_child()) return 95;
 
   const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
@@ -69,6 +102,7 @@ int main() {
     }
   }
 
+  if (const std::wstring stay = variable(L"LV_STAY_MS"); !stay.empty()) Sleep(std::wcstoul(stay.c_str(), nullptr, 10));
   const std::wstring code = variable(L"LV_EXIT_CODE");
   ExitProcess(code.empty() ? 0U : static_cast<UINT>(std::wcstoul(code.c_str(), nullptr, 0)));
 }

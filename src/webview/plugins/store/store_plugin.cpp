@@ -63,6 +63,7 @@ Result<void> StorePlugin::initialize(const PluginContext& context) {
   std::error_code made;
   std::filesystem::create_directories(folder_, made);
   if (made) return fail("cannot make the folder " + platform::path_text(folder_) + ": " + platform::os_error_text(made.value()));
+  if (context.post_to_main) worker_ = std::make_unique<CommandWorker>(context.post_to_main);
   return {};
 }
 
@@ -207,12 +208,36 @@ Reply StorePlugin::call(std::string_view operation, const Json& args) {
   return found->second(*this, **store, args);
 }
 
-void StorePlugin::on_exit() {
+void StorePlugin::start_call(std::string_view operation, const Json& args, std::function<void(Reply)> done) {
+  if (!worker_) {
+    done(call(operation, args));
+    return;
+  }
+  worker_->submit([this, operation = std::string(operation), args] { return call(operation, args); }, std::move(done));
+}
+
+void StorePlugin::write_all() const {
   for (const auto& [file, store] : stores_) {
     platform::remove_leftovers_below(folder_, file);
     if (auto written = write_store(store); !written)
       std::cerr << app_name_ << ": store " << store.name << " not saved: " << written.error().text << '\n';
   }
+}
+
+bool StorePlugin::on_exit(std::chrono::steady_clock::time_point deadline) {
+  if (!worker_) {
+    write_all();
+    return true;
+  }
+  worker_->submit(
+      [this] {
+        write_all();
+        return Reply(Json(nullptr));
+      },
+      [](const Reply&) {});
+  if (worker_->finish(deadline)) return true;
+  std::cerr << app_name_ << ": the stores were still being written when the app had to end" << std::endl;
+  return false;
 }
 
 }  // namespace lv::webview::store
