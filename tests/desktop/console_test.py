@@ -328,6 +328,9 @@ class Printing(unittest.TestCase):
             " && li.dataset.state === 'queued')", LIVE), 15, "the new job waiting")
         job = page.app.execute("return document.querySelector('#print-jobs li').dataset.jobId")
         item = f"#print-jobs li[data-job-id='{job}']"
+        # A job's news never moves the print buttons under the cashier's pointer.
+        button_at = lambda: page.app.execute("return document.getElementById('print-receipt').getBoundingClientRect().top")
+        button_top = button_at()
         self.assertIn(f"on {LIVE}", page.app.text_of(item))
         subprocess.run(["lp", *lpadmin, "-i", job, "-H", "hold"], check=True, timeout=60, capture_output=True)
         subprocess.run(["cupsenable", *lpadmin, LIVE], check=True, timeout=60, capture_output=True)
@@ -336,6 +339,7 @@ class Printing(unittest.TestCase):
         self.assertEqual(page.app.text_of(f"{item} [data-part=message]"),
                          "The receipt is held in the print queue: release it in the printer settings and it will print.")
         self.assertIn("job-hold-until-specified", page.app.text_of(item))
+        self.assertEqual(button_at(), button_top)
         self.assertEqual(len(self.printer.jobs), jobs_before)
         page.screenshot("console-job-held-light-1366.png")
 
@@ -343,6 +347,7 @@ class Printing(unittest.TestCase):
         wait_for(lambda: page.exists(f"{item}[data-state=completed]"), 30, "the job shown printed")
         self.assertEqual(page.app.text_of(f"{item} [data-part=label]"), "Printed")
         self.assertEqual(page.app.text_of(f"{item} [data-part=message]"), "The receipt was sent to the printer in full.")
+        self.assertEqual(button_at(), button_top)
         wait_for(lambda: len(self.printer.jobs) == jobs_before + 1, 30, "the released job at the printer")
         states = [s for s in page.app.execute("return window.jobStates") if s.startswith(job + " ")]
         # Printed is said of the completed job only, and only at its end.
