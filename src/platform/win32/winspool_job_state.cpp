@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "platform/win32/status_bits.hpp"
 #include "platform/win32/utf16.hpp"
 
 namespace lv::platform::win32 {
@@ -14,11 +15,6 @@ namespace {
 // until released), and the job is rendered on this machine rather than on the print server.
 constexpr DWORD job_status_retained = 0x2000;
 constexpr DWORD job_status_rendering_locally = 0x4000;
-
-struct StatusBit {
-  DWORD bit;
-  const char* name;
-};
 
 // The JOB_STATUS_* bits by name, as the reasons of a job.
 constexpr std::array<StatusBit, 15> status_bits{{
@@ -63,8 +59,7 @@ JobState state_of(DWORD status) {
 
 JobReading read_job_status(DWORD status, std::wstring_view status_text) {
   JobReading reading{.state = state_of(status), .reasons = {}};
-  for (const auto& [bit, name] : status_bits)
-    if ((status & bit) != 0) reading.reasons.emplace_back(name);
+  append_set_bits(status, status_bits, reading.reasons);
   // The port or language monitor's own words ("Paper out", in the system's language); the spooler
   // shows them in place of the bits, so they are kept whole, last.
   if (!status_text.empty()) reading.reasons.push_back(to_utf8_lossy(status_text));

@@ -5,17 +5,13 @@
 
 #include <array>
 
+#include "platform/win32/status_bits.hpp"
 #include "platform/win32/utf16.hpp"
 #include "platform/win32/win32.hpp"
 
 namespace lv::platform::win32 {
 
 namespace {
-
-struct StatusBit {
-  DWORD bit;
-  const char* name;
-};
 
 // The PRINTER_STATUS_* bits by name, as the reasons of a printer.
 constexpr std::array<StatusBit, 25> status_bits{{
@@ -65,8 +61,7 @@ PrinterState state_of(DWORD status, DWORD attributes) {
 // One printer as the spooler describes it at level 2.
 InstalledPrinter installed_printer(const PRINTER_INFO_2W& info) {
   InstalledPrinter printer{.name = to_utf8_lossy(info.pPrinterName), .state = state_of(info.Status, info.Attributes), .reasons = {}};
-  for (const auto& [bit, name] : status_bits)
-    if ((info.Status & bit) != 0) printer.reasons.emplace_back(name);
+  append_set_bits(info.Status, status_bits, printer.reasons);
   if ((info.Attributes & PRINTER_ATTRIBUTE_WORK_OFFLINE) != 0) printer.reasons.emplace_back("PRINTER_ATTRIBUTE_WORK_OFFLINE");
   return printer;
 }
