@@ -8,15 +8,13 @@ import json
 import os
 import shutil
 import signal
-import socket
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
 
-from webdriver import APP_ORIGIN, AppSession, Display, PrivateCups, ReceiptPrinter, wait_for
+from webdriver import APP_ORIGIN, AppSession, Display, LoopbackListener, PrivateCups, ReceiptPrinter, wait_for
 
 OPTIONS = None
 APP_INFO_SHOWN = "return !!document.getElementById('app-info') && document.readyState === 'complete'"
@@ -42,32 +40,23 @@ Gtk.main()
 START_CALL = "window.lumenvale.invoke(arguments[0], arguments[1]).catch(() => {}); return true"
 
 
-class StalledServer:
+class StalledServer(LoopbackListener):
     """Accepts connections on 127.0.0.1 and never answers them: a logo server or a print service
     that froze. Until it is told to stall (the service is down), it closes each at once."""
 
     def __init__(self, stalling=True):
         self.stalling = stalling
         self.connections = []
-        self.sock = socket.socket()
-        self.sock.bind(("127.0.0.1", 0))
-        self.sock.listen(16)
-        self.port = self.sock.getsockname()[1]
-        threading.Thread(target=self._serve, daemon=True).start()
+        super().__init__()
 
-    def _serve(self):
-        while True:
-            try:
-                conn, _ = self.sock.accept()
-            except OSError:
-                return
-            if self.stalling:
-                self.connections.append(conn)
-            else:
-                conn.close()
+    def accepted(self, conn):
+        if self.stalling:
+            self.connections.append(conn)
+        else:
+            conn.close()
 
     def close(self):
-        self.sock.close()
+        super().close()
         for conn in self.connections:
             conn.close()
 
@@ -99,6 +88,15 @@ class Till(unittest.TestCase):
         self.assertEqual(app.invoke("plugin:store|load", {"path": "till.json"}), ["resolved", "till.json"])
         self.assertEqual(app.invoke("plugin:store|set", {"path": "till.json", "key": "drawer", "value": value})[0],
                          "resolved")
+
+    def assert_ends_within_bound(self, app, end, what):
+        """Ends the app by `end` and checks it exits 0 within the close's bound, saying how long it took."""
+        ended_at = time.monotonic()
+        end()
+        self.assertEqual(app.exit_code(timeout=60), 0)
+        took = time.monotonic() - ended_at
+        print(f"{what}: the process ended after {took:.2f} s", file=sys.stderr)
+        self.assertLess(took, CLOSE_BOUND)
 
     def stored(self):
         with open(os.path.join(self.stores, "till.json")) as f:
@@ -228,12 +226,7 @@ class CloseMeansGone(Till):
                     if command:
                         self.assertTrue(app.execute(START_CALL, command, args(server.port)))
                         wait_for(lambda: server.connections, 20, "the call to reach the stalled server")
-                    closed_at = time.monotonic()
-                    app.close_window()
-                    self.assertEqual(app.exit_code(timeout=60), 0)
-                    took = time.monotonic() - closed_at
-                    print(f"close with {name}: the process ended after {took:.2f} s", file=sys.stderr)
-                    self.assertLess(took, CLOSE_BOUND)
+                    self.assert_ends_within_bound(app, app.close_window, f"close with {name}")
                     self.assertEqual(self.stored(), {"drawer": name})
                     app.close()
                 finally:
@@ -255,12 +248,7 @@ class CloseMeansGone(Till):
         self.assertEqual(reply["job_id"], 1)
         cups.process.send_signal(signal.SIGSTOP)
         time.sleep(1)  # the follower asks every 100 ms: its question now waits on the frozen service
-        closed_at = time.monotonic()
-        app.close_window()
-        self.assertEqual(app.exit_code(timeout=60), 0)
-        took = time.monotonic() - closed_at
-        print(f"close with a receipt followed at a frozen service: the process ended after {took:.2f} s", file=sys.stderr)
-        self.assertLess(took, CLOSE_BOUND)
+        self.assert_ends_within_bound(app, app.close_window, "close with a receipt followed at a frozen service")
         self.assertEqual(self.stored(), {"drawer": "followed"})
 
     def test_the_end_of_the_session_ends_the_app_as_a_close(self):
@@ -275,13 +263,9 @@ class CloseMeansGone(Till):
                     self.assertTrue(app.execute(START_CALL, "lv_rasterize_receipt_logo",
                                                 {"url": f"http://127.0.0.1:{logo.port}/logo.png"}))
                     wait_for(lambda: logo.connections, 10, "the logo download to start")
-                    signalled_at = time.monotonic()
-                    os.kill(app.app_pid(), sig)
-                    self.assertEqual(app.exit_code(timeout=60), 0)
-                    took = time.monotonic() - signalled_at
-                    print(f"{sig.name} with a stalled logo download: the process ended after {took:.2f} s",
-                          file=sys.stderr)
-                    self.assertLess(took, CLOSE_BOUND)
+                    pid = app.app_pid()
+                    self.assert_ends_within_bound(app, lambda: os.kill(pid, sig),
+                                                  f"{sig.name} with a stalled logo download")
                     self.assertEqual(self.stored(), {"drawer": sig.name})
                     self.assertIn(f"{sig.name}: the app ends as on a close", self.log_text())
                     app.close()

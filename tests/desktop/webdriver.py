@@ -327,14 +327,14 @@ class LogoServer(FixedAnswerServer):
         self.url = f"http://127.0.0.1:{self.port}/logo.png"
 
 
-class ReceiptPrinter:
-    """A socket printer on 127.0.0.1 that keeps the bytes of every job it is sent."""
+class LoopbackListener:
+    """Takes connections on a free port of 127.0.0.1 on a thread of its own, each handed to
+    accepted() in turn, until closed."""
 
     def __init__(self):
-        self.jobs = []
         self.sock = socket.socket()
         self.sock.bind(("127.0.0.1", 0))
-        self.sock.listen()
+        self.sock.listen(16)
         self.port = self.sock.getsockname()[1]
         self.thread = threading.Thread(target=self._serve, daemon=True)
         self.thread.start()
@@ -345,14 +345,28 @@ class ReceiptPrinter:
                 conn, _ = self.sock.accept()
             except OSError:
                 return
-            with conn:
-                data = b""
-                while chunk := conn.recv(65536):
-                    data += chunk
-                self.jobs.append(data)
+            self.accepted(conn)
+
+    def accepted(self, conn):
+        raise NotImplementedError
 
     def close(self):
         self.sock.close()
+
+
+class ReceiptPrinter(LoopbackListener):
+    """A socket printer on 127.0.0.1 that keeps the bytes of every job it is sent."""
+
+    def __init__(self):
+        self.jobs = []
+        super().__init__()
+
+    def accepted(self, conn):
+        with conn:
+            data = b""
+            while chunk := conn.recv(65536):
+                data += chunk
+            self.jobs.append(data)
 
 
 class PrivateCups:
