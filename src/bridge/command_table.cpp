@@ -79,21 +79,27 @@ std::vector<NativeCommand> command_table(CommandServices services) {
     const auto stored = shared->settings.get(printer_id);
     return printing::classify_printer(printer_id, stored ? stored->settings.route : printing::RouteChoice::automatic);
   };
-  const auto row = [&shared, &route](std::string_view name, std::string_view lane, Body body, bool finishes = false) {
-    return NativeCommand{
-        .name = name,
-        .lane = lane,
-        .body = logged(name, lane, [shared, name, body](const Json& args) { return body(*shared, name, args); }, route),
-        .finishes_without_page = finishes};
+  struct Traits {
+    bool finishes_without_page = false;
+    bool logged = true;
   };
-  return {row("lv_app_info", "", app_info_body),
+  const auto row = [&shared, &route](std::string_view name, std::string_view lane, Body body, Traits traits = {}) {
+    CommandBody bound = [shared, name, body](const Json& args) { return body(*shared, name, args); };
+    return NativeCommand{.name = name,
+                         .lane = lane,
+                         .body = traits.logged ? logged(name, lane, std::move(bound), route) : std::move(bound),
+                         .finishes_without_page = traits.finishes_without_page};
+  };
+  // The application information is not written: it only reads the app's own record, cannot fail,
+  // and a page may ask for it as often as it likes, whose lines would push the prints out of the log.
+  return {row("lv_app_info", "", app_info_body, {.logged = false}),
           row("lv_list_printers", "printers", list_printers_body),
           // A print already begun finishes without its page: the spooler may have it.
-          row("lv_print_html", "printers", print_html_body, true),
+          row("lv_print_html", "printers", print_html_body, {.finishes_without_page = true}),
           // The printer settings are files, and a print reads them: the printers' worker keeps
           // their order. A settings write begun is finished too.
           row("lv_get_printer_settings", "printers", get_printer_settings_body),
-          row("lv_set_printer_settings", "printers", set_printer_settings_body, true),
+          row("lv_set_printer_settings", "printers", set_printer_settings_body, {.finishes_without_page = true}),
           row("lv_preview_receipt", "printers", preview_receipt_body),
           row("lv_rasterize_receipt_logo", "logo", rasterize_logo_body)};
 }

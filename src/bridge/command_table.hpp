@@ -2,8 +2,8 @@
 // The native commands, a row each: the name a page calls, the worker that runs it and its
 // body. A print never waits for a picture: logo downloads have a worker of their own, printer
 // listing and printing share another, and the application information, which never blocks, is
-// answered at once. A new command is one row. Each call is written to the log with its lane, time
-// and outcome (command_log.hpp).
+// answered at once. A new command is one row. Each call but the application information's is written
+// to the log with its lane, time and outcome (command_log.hpp).
 #include <cstdint>
 #include <expected>
 #include <functional>

@@ -15,6 +15,9 @@ struct Log {
   std::mutex mutex;
   std::filesystem::path file;  // empty until opened
   std::ofstream out;
+  // The file's size, kept here rather than asked of the file system for every line: the app is
+  // the file's one writer (a second launch hands over before it opens the log).
+  std::uintmax_t size = 0;
 };
 
 Log& the_log() {
@@ -38,6 +41,7 @@ void rotate(Log& log) {
   for (int n = kept_files - 1; n >= 1; --n) std::filesystem::rename(numbered(log.file, n), numbered(log.file, n + 1), ignored);
   std::filesystem::rename(log.file, numbered(log.file, 1), ignored);
   log.out.open(log.file, std::ios::binary | std::ios::app);
+  log.size = 0;
 }
 
 std::string timestamp() {
@@ -64,6 +68,8 @@ void open(const std::filesystem::path& folder, std::string_view name) {
   log.out.close();
   log.file = folder / std::filesystem::path(std::u8string(name.begin(), name.end()));
   log.out.open(log.file, std::ios::binary | std::ios::app);
+  const std::uintmax_t size = std::filesystem::file_size(log.file, ignored);
+  log.size = ignored ? 0 : size;
 }
 
 void write(std::string_view text) {
@@ -74,11 +80,10 @@ void write(std::string_view text) {
   line += '\n';
   const std::lock_guard lock(log.mutex);
   if (!log.out.is_open()) return;
-  std::error_code unknown;
-  const std::uintmax_t size = std::filesystem::file_size(log.file, unknown);
-  if (!unknown && size + line.size() > file_limit) rotate(log);
+  if (log.size + line.size() > file_limit) rotate(log);
   // Flushed at once: the line must be there even when the process dies right after.
   log.out << line << std::flush;
+  log.size += line.size();
 }
 
 std::vector<std::string> last_lines(const std::filesystem::path& folder, std::string_view name, std::size_t count) {

@@ -39,22 +39,21 @@ std::string ipc_page_script(std::string_view page_object, std::string_view post)
   var name = )JS" + Json(std::string(page_object)).dump() + R"JS(;
   if (window[name]) return;
   var post = )JS" + std::string(post) + R"JS(;
+  // One promise a call: the reply's own, settled by the reply's envelope.
+  function settle(text) {
+    var reply = JSON.parse(text);
+    if (reply.ok) return reply.value;
+    throw reply.error;
+  }
+  function lost(e) {
+    throw String(e && e.message ? e.message : e);
+  }
   function invoke(cmd, args) {
-    return new Promise(function (resolve, reject) {
-      var message;
-      try {
-        message = JSON.stringify({ cmd: String(cmd), args: args === undefined ? {} : args });
-      } catch (e) {
-        reject(String(e));
-        return;
-      }
-      Promise.resolve(post(message)).then(function (text) {
-        var reply = JSON.parse(text);
-        if (reply.ok) resolve(reply.value); else reject(reply.error);
-      }, function (e) {
-        reject(String(e && e.message ? e.message : e));
-      });
-    });
+    try {
+      return post(JSON.stringify({ cmd: String(cmd), args: args === undefined ? {} : args })).then(settle, lost);
+    } catch (e) {
+      return Promise.reject(String(e));
+    }
   }
   Object.defineProperty(window, name, { value: Object.freeze({ invoke: invoke }) });
 })();

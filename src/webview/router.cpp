@@ -1,5 +1,6 @@
 #include "webview/router.hpp"
 
+#include <memory>
 #include <string>
 
 #include "base/json_input.hpp"
@@ -10,7 +11,7 @@ Router::Router(PermissionTable permissions, PageOrigins origins, std::span<const
                std::vector<Plugin*> plugins, CommandRunner runner)
     : permissions_(std::move(permissions)),
       origins_(std::move(origins)),
-      commands_(commands.begin(), commands.end()),
+      commands_(std::make_shared<const std::vector<NativeCommand>>(commands.begin(), commands.end())),
       plugins_(std::move(plugins)),
       runner_(std::move(runner)) {}
 
@@ -22,7 +23,7 @@ std::vector<std::string> Router::page_scripts(std::string_view page_object) cons
   return scripts;
 }
 
-void Router::route(std::string_view command, const Json& args, const Caller& caller, const ReplyFn& done) const {
+void Router::route(std::string_view command, Json args, const Caller& caller, ReplyFn done) const {
   if (auto allowed = check_call(permissions_, origins_, command, caller); !allowed) {
     done(Reply(std::unexpect, std::move(allowed.error().text)));
     return;
@@ -35,7 +36,7 @@ void Router::route(std::string_view command, const Json& args, const Caller& cal
     const std::string_view operation = bar == std::string_view::npos ? std::string_view() : target.substr(bar + 1);
     for (Plugin* plugin : plugins_) {
       if (plugin->name() == plugin_name) {
-        plugin->start_call(operation, args, done);
+        plugin->start_call(operation, args, std::move(done));
         return;
       }
     }
@@ -43,14 +44,16 @@ void Router::route(std::string_view command, const Json& args, const Caller& cal
     return;
   }
 
-  const NativeCommand* row = find_command(commands_, command);
+  const NativeCommand* row = find_command(*commands_, command);
   if (row == nullptr) {
     done(Reply(std::unexpect, "command " + quote_prefix(command) + " not found"));
     return;
   }
-  auto body = [body = row->body, args] { return body(args); };
+  // The body holds the table rather than a copy of its row: a body still running after the window
+  // has gone (a print the close waits for) keeps its row.
+  auto body = [table = commands_, row, args = std::move(args)] { return row->body(args); };
   if (runner_)
-    runner_(*row, caller, std::move(body), done);
+    runner_(*row, caller, std::move(body), std::move(done));
   else
     done(body());
 }

@@ -2,6 +2,7 @@
 // Routes one call from a page: the permission check, then a plugin operation or a row of the
 // application's command table, run on its lane. Every call is answered exactly once.
 #include <functional>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -27,12 +28,12 @@ class Router {
   // The plugins' page scripts, in the plugins' order.
   std::vector<std::string> page_scripts(std::string_view page_object) const;
 
-  void route(std::string_view command, const Json& args, const Caller& caller, const ReplyFn& done) const;
+  void route(std::string_view command, Json args, const Caller& caller, ReplyFn done) const;
 
  private:
   PermissionTable permissions_;
   PageOrigins origins_;
-  std::vector<NativeCommand> commands_;
+  std::shared_ptr<const std::vector<NativeCommand>> commands_;
   std::vector<Plugin*> plugins_;
   CommandRunner runner_;
 };

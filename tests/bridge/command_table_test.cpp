@@ -34,9 +34,9 @@ TEST(CommandTable, LogosPrintersAndTheRestEachHaveTheirOwnLane) {
     EXPECT_EQ(find_command(table, command), nullptr) << command;
 }
 
-// Every row writes its call to the log when its body is done: name, lane, time and outcome, and
-// nothing of an address's query.
-TEST(CommandTable, EachCallIsWrittenToTheLogWithItsLaneTimeAndOutcome) {
+// Every row but the application information's writes its call to the log when its body is done:
+// name, lane, time and outcome, and nothing of an address's query.
+TEST(CommandTable, EachCallButTheAppInfoIsWrittenToTheLogWithItsLaneTimeAndOutcome) {
   namespace fs = std::filesystem;
   const fs::path folder = fs::temp_directory_path() / ("lv-command-log-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
   fs::remove_all(folder);
@@ -49,6 +49,7 @@ TEST(CommandTable, EachCallIsWrittenToTheLogWithItsLaneTimeAndOutcome) {
        },
        .identity = {}});
   EXPECT_TRUE(find_command(table, "lv_app_info")->body(Json::object()));
+  EXPECT_TRUE(find_command(table, "lv_get_printer_settings")->body(Json{{"printer_ids", Json::array()}}));
   EXPECT_FALSE(find_command(table, "lv_rasterize_receipt_logo")->body(Json{{"url", "https://shop.example/l.png?token=SECRET"}}));
   const std::vector<std::string> lines = log::last_lines(folder / "logs", "app.log", 10);
   // The log lets go of its file before the folder is removed (a log below a file cannot be opened).
@@ -56,8 +57,10 @@ TEST(CommandTable, EachCallIsWrittenToTheLogWithItsLaneTimeAndOutcome) {
   log::open(folder / "file", "app.log");
   fs::remove_all(folder);
 
+  // The application information, which a page may ask for at any rate, leaves no line.
   ASSERT_EQ(lines.size(), 2U);
-  EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(\S+Z command lv_app_info lane main \d+ ms: resolved)"))) << lines[0];
+  EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(\S+Z command lv_get_printer_settings lane printers \d+ ms: resolved)")))
+      << lines[0];
   EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(\S+Z command lv_rasterize_receipt_logo lane logo url )"
                                                     R"(https://shop\.example/l\.png\?\.\.\. \d+ ms: rejected: )"
                                                     R"(Logo fetch failed with status 404 Not Found for https://shop\.example/l\.png\?\.\.\.)")))

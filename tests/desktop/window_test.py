@@ -172,6 +172,28 @@ class MainWindow(unittest.TestCase):
             "return document.querySelector('#app-info [data-key=version]').textContent"), 15, "the version on the page")
         self.assertEqual(shown, "0.1.1")
 
+    def test_the_bridge_settles_each_call_with_the_reply_or_one_text(self):
+        self.open()
+        # What the page's promise settles with, and whether a rejection is a text.
+        settle = ("const done = arguments[arguments.length - 1];"
+                  "let call;"
+                  "const args = {none: undefined, empty: {}, bigint: {n: 1n}}[arguments[1]];"
+                  "try { call = window.lumenvale.invoke(arguments[0], args); }"
+                  "catch (e) { done(['thrown', String(e)]); return; }"
+                  "call.then(v => done(['resolved', v]), e => done(['rejected', typeof e, String(e)]));")
+        cases = [
+            ("lv_app_info", "none", ["resolved", "0.1.1"]),
+            ("lv_no_such_command", "empty", ["rejected", "string", "command lv_no_such_command not found"]),
+            # Arguments the page cannot write as JSON reject the call; nothing is sent.
+            ("lv_app_info", "bigint", ["rejected", "string", "TypeError: JSON.stringify cannot serialize BigInt."]),
+        ]
+        for command, args, expected in cases:
+            with self.subTest(command=command, args=args):
+                outcome = self.app.execute_async(settle, command, args)
+                if outcome[0] == "resolved":
+                    outcome = ["resolved", outcome[1]["version"]]
+                self.assertEqual(outcome, expected)
+
     def test_window_cannot_be_closed_or_retitled_but_its_size_is_answered(self):
         self.open()
         self.assertEqual(self.app.invoke("plugin:window|close"), ["rejected", "plugin:window|close not allowed"])

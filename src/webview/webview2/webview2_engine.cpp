@@ -468,7 +468,7 @@ HRESULT WebView2Engine::on_message(ICoreWebView2WebMessageReceivedEventArgs* arg
     answer(Reply(std::unexpect, message->request.error().text));
     return S_OK;
   }
-  router_->route(message->request->command, message->request->args, call.caller, answer);
+  router_->route(message->request->command, std::move(message->request->args), call.caller, std::move(answer));
   return S_OK;
 }
 
