@@ -185,7 +185,17 @@ def main():
               f"in flight calls/s {statistics.mean(a.parallel) / statistics.mean(b.parallel):.2f}, "
               f"memory {statistics.mean(a.memory) - statistics.mean(b.memory):+.0f} MB, "
               f"processor time {statistics.mean(a.cpu) / statistics.mean(b.cpu):.2f}")
+        # Each run of the one against the run of the other right after it: a drift of the machine's
+        # speed over the whole benchmark cancels out.
+        print("ratio run by run, median (min to max): "
+              f"start {paired(a.starts, b.starts)}, round trip {paired(a.round_trips, b.round_trips)}, "
+              f"sequential calls/s {paired(a.sequential, b.sequential)}, in flight calls/s {paired(a.parallel, b.parallel)}, "
+              f"processor time {paired(a.cpu, b.cpu)}")
 
+
+def paired(ours, theirs):
+    ratios = [x / y for x, y in zip(ours, theirs)]
+    return f"{statistics.median(ratios):.2f} ({min(ratios):.2f} to {max(ratios):.2f})"
 
 if __name__ == "__main__":
     main()

@@ -2,7 +2,8 @@
 # Makes the Debian package of a configured and built Linux build from its install rules:
 #   make-deb.sh <build folder> <output folder>
 # Prints the package's path. The dependencies are computed from the programs (dpkg-shlibdeps),
-# with the programs they run (cups-client, xdg-utils);
+# with the libraries they load when first needed (libcups2, libcurl4) and the programs they run
+# (cups-client, xdg-utils);
 # file times are the sources' date (SOURCE_DATE_EPOCH, else the last commit's), so two builds of
 # one commit give the same package.
 set -euo pipefail
@@ -30,6 +31,10 @@ printf 'Source: lumenvale\n\nPackage: lumenvale\nArchitecture: any\n' >"$work/sr
 depends=$(cd "$work/src" && dpkg-shlibdeps -O "-e$root/usr/bin/lumenvale" "-e$root/usr/bin/lvctl" 2>/dev/null |
           sed -n 's/^shlibs:Depends=//p')
 [[ -n $depends ]] || { echo "make-deb.sh: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
+# The libraries loaded when the print service or a logo's address is first needed, which
+# dpkg-shlibdeps cannot see: the versions are the newest any function the programs call needs
+# (httpConnect2; curl_multi_poll).
+depends="$depends, libcups2 (>= 1.7.0), libcurl4 (>= 7.66.0)"
 # The programs the app runs besides its libraries: lp prints documents, lpstat describes the
 # printers for lvctl diagnose, xdg-open opens the print preview.
 depends="$depends, cups-client, xdg-utils"

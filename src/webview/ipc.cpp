@@ -23,14 +23,10 @@ Result<IpcRequest> parse_request(std::string_view message) {
 }
 
 std::string encode_reply(const Reply& reply) {
-  Json out = Json::object();
-  out["ok"] = reply.has_value();
-  if (reply)
-    out["value"] = *reply;
-  else
-    out["error"] = reply.error();
+  // The envelope is written around the value's own text, so the value is not copied into it first.
   // Text that is not valid UTF-8 reaches the page with U+FFFD rather than failing the reply.
-  return out.dump(-1, ' ', false, Json::error_handler_t::replace);
+  const auto text = [](const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); };
+  return reply ? R"({"ok":true,"value":)" + text(*reply) + "}" : R"({"ok":false,"error":)" + text(Json(reply.error())) + "}";
 }
 
 std::string ipc_page_script(std::string_view page_object, std::string_view post) {

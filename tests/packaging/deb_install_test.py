@@ -81,19 +81,21 @@ class DebianPackage(unittest.TestCase):
         # The hardening notes (no PIE, RELRO, BIND_NOW, fortified calls) are informational tags.
         self.assertEqual([line for line in lint.stdout.splitlines() if " hardening-" in line], [])
 
-    def test_2a_a_machine_without_lp_or_xdg_open_gets_them(self):
+    def test_2a_a_machine_without_lp_xdg_open_or_the_libraries_loaded_on_first_need_gets_them(self):
+        # libcups and libcurl are loaded when first needed, so no program names them: the package does.
+        wanted = ["cups-client", "xdg-utils", "libcups2", "libcurl4"]
         depends = run("dpkg-deb", "-f", OPTIONS.deb, "Depends").stdout
-        self.assertIn("cups-client", depends)
-        self.assertIn("xdg-utils", depends)
+        for package in wanted:
+            self.assertRegex(depends, rf"(^|, ){re.escape(package)}( |,|$)")
         with tempfile.NamedTemporaryFile("w", suffix=".status") as status:
-            status.write(status_without(["cups-client", "xdg-utils"]))
+            status.write(status_without(wanted))
             status.flush()
             plan = run("apt-get", "install", "-s", "--no-install-recommends", "-o", f"Dir::State::status={status.name}",
                        os.path.abspath(OPTIONS.deb))
         self.assertEqual(plan.returncode, 0, plan.stdout + plan.stderr)
         planned = re.findall(r"^Inst (\S+)", plan.stdout, re.M)
-        self.assertIn("cups-client", planned, plan.stdout)
-        self.assertIn("xdg-utils", planned, plan.stdout)
+        for package in wanted:
+            self.assertIn(package, planned, plan.stdout)
 
     def test_2_apt_installs_it(self):
         install = run("apt-get", "install", "-y", "--no-install-recommends", os.path.abspath(OPTIONS.deb),

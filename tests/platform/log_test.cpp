@@ -68,6 +68,18 @@ TEST_F(LogFile, RotatesSoThatTheFolderStaysWithinItsLimit) {
   EXPECT_NE(last.front().find(" line " + std::to_string(count - 1500) + " "), std::string::npos);
 }
 
+// The size is counted from what the file held when opened: a file the last run left nearly full
+// moves aside at the first line that would pass the limit.
+TEST_F(LogFile, AFileLeftNearlyFullByTheLastRunMovesAsideAtTheFirstLineThatWouldPassTheLimit) {
+  const fs::path file = folder / "logs" / "app.log";
+  std::ofstream(file, std::ios::binary) << std::string(file_limit - 20, 'x');
+  open(folder / "logs", "app.log");
+  write("started again");
+  EXPECT_EQ(fs::file_size(folder / "logs" / "app.log.1"), file_limit - 20);
+  const std::string text = read(file);
+  EXPECT_TRUE(text.ends_with(" started again\n") && text.size() < 60) << text;
+}
+
 TEST(LogWithoutFile, LinesBeforeOpeningOrInAFolderThatCannotBeMadeAreDropped) {
   const fs::path blocker = fs::temp_directory_path() / "lv-log-test-blocker";
   std::ofstream(blocker) << "a file, not a folder";
