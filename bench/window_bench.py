@@ -57,23 +57,35 @@ Promise.all(asks.map(([cmd, args]) => window.lumenvale.invoke(cmd, args).then(
 """
 
 
-def cpu_ms(pid):
-    """The processor time the process and its descendants (WebKit's web and network processes) used."""
-    ticks = os.sysconf("SC_CLK_TCK")
-    total = 0.0
+def process_tree(pid):
+    """The process and its descendants (WebKit's web and network processes), as {pid: /proc stat fields}."""
+    found = {}
     pending = [pid]
     while pending:
         current = pending.pop()
         try:
             with open(f"/proc/{current}/stat") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-            total += (int(fields[11]) + int(fields[12])) * 1000 / ticks
+                found[current] = f.read().rsplit(")", 1)[1].split()
             for task in os.listdir(f"/proc/{current}/task"):
                 with open(f"/proc/{current}/task/{task}/children") as f:
                     pending.extend(int(child) for child in f.read().split())
         except (FileNotFoundError, ProcessLookupError):
             pass
-    return total
+    return found
+
+
+def cpu_ms(pid):
+    """The processor time the process and its descendants used."""
+    ticks = os.sysconf("SC_CLK_TCK")
+    return sum((int(fields[11]) + int(fields[12])) * 1000 / ticks for fields in process_tree(pid).values())
+
+
+def wait_gone(pids, seconds=10):
+    """Waits until none of the processes is left: WebKit's processes outlive their window by a
+    second or two, and would still be at work during the next program's start."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline and any(os.path.exists(f"/proc/{pid}") for pid in pids):
+        time.sleep(0.05)
 
 
 def resident_mb(pid):
@@ -107,9 +119,11 @@ def run_once(program, display, calls, measure_calls, script=None):
     launcher = wrapper_for(program.command, data_home)
     asked = time.time() * 1000
     app = AppSession(launcher, display, data_home)
+    processes = []
     try:
         origin, fcp, _, _ = wait_for(lambda: (lambda r: r if r[1] is not None else None)(
             app.execute(FIRST_PAINT)), 15, "the first paint")
+        processes = list(process_tree(app.app_pid()))
         if script:
             return app.command("POST", "/execute/async", {"script": script, "args": []}, timeout=30)
         program.starts.append(origin + fcp - asked)
@@ -129,6 +143,7 @@ def run_once(program, display, calls, measure_calls, script=None):
         return None
     finally:
         app.close()
+        wait_gone(processes)
         shutil.rmtree(data_home, ignore_errors=True)
 
 
