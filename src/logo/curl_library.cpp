@@ -40,6 +40,12 @@ LV_FORWARD(curl(), CURLUcode, curl_url_get, CURLUE_BAD_HANDLE,
 LV_FORWARD(curl(), CURLUcode, curl_url_set, CURLUE_BAD_HANDLE,
            (CURLU* handle, CURLUPart what, const char* part, unsigned int flags), (handle, what, part, flags))
 
+// CURLoption and CURLINFO are enumerations, which C++ (unlike C, in which libcurl defines these
+// two functions) does not promise as va_start's last parameter. They are int-sized and passed as
+// an int is, so the value after them is found where libcurl itself finds it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wvarargs"
+
 // The one value after the option is of the type that the option's number says, and is read as
 // libcurl itself reads it.
 extern "C" CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...) {
@@ -72,3 +78,5 @@ extern "C" CURLcode curl_easy_getinfo(CURL* handle, CURLINFO info, ...) {
   va_end(values);
   return real(handle, info, out);
 }
+
+#pragma GCC diagnostic pop
