@@ -204,7 +204,8 @@ def main():
         # speed over the whole benchmark cancels out.
         print("ratio run by run, median (min to max): "
               f"start {paired(a.starts, b.starts)}, round trip {paired(a.round_trips, b.round_trips)}, "
-              f"sequential calls/s {paired(a.sequential, b.sequential)}, in flight calls/s {paired(a.parallel, b.parallel)}, "
+              f"sequential calls/s {paired(a.sequential, b.sequential)}, "
+              f"in flight calls/s {paired(a.parallel, b.parallel)}, "
               f"processor time {paired(a.cpu, b.cpu)}")
 
 

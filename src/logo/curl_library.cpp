@@ -31,7 +31,8 @@ LV_FORWARD(curl(), CURLMcode, curl_multi_poll, CURLM_BAD_HANDLE,
            (CURLM* multi, struct curl_waitfd extra_fds[], unsigned int extra_nfds, int timeout_ms, int* ret),
            (multi, extra_fds, extra_nfds, timeout_ms, ret))
 LV_FORWARD(curl(), CURLMsg*, curl_multi_info_read, nullptr, (CURLM* multi, int* msgs_in_queue), (multi, msgs_in_queue))
-LV_FORWARD(curl(), struct curl_slist*, curl_slist_append, nullptr, (struct curl_slist* list, const char* data), (list, data))
+LV_FORWARD(curl(), struct curl_slist*, curl_slist_append, nullptr, (struct curl_slist* list, const char* data),
+           (list, data))
 LV_FORWARD_VOID(curl(), curl_slist_free_all, (struct curl_slist* list), (list))
 LV_FORWARD(curl(), CURLU*, curl_url, nullptr, (), ())
 LV_FORWARD_VOID(curl(), curl_url_cleanup, (CURLU* handle), (handle))

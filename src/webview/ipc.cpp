@@ -26,7 +26,8 @@ std::string encode_reply(const Reply& reply) {
   // The envelope is written around the value's own text, so the value is not copied into it first.
   // Text that is not valid UTF-8 reaches the page with U+FFFD rather than failing the reply.
   const auto text = [](const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); };
-  return reply ? R"({"ok":true,"value":)" + text(*reply) + "}" : R"({"ok":false,"error":)" + text(Json(reply.error())) + "}";
+  if (reply) return R"({"ok":true,"value":)" + text(*reply) + "}";
+  return R"({"ok":false,"error":)" + text(Json(reply.error())) + "}";
 }
 
 std::string ipc_page_script(std::string_view page_object, std::string_view post) {

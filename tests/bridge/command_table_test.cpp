@@ -59,7 +59,8 @@ TEST(CommandTable, EachCallButTheAppInfoIsWrittenToTheLogWithItsLaneTimeAndOutco
 
   // The application information, which a page may ask for at any rate, leaves no line.
   ASSERT_EQ(lines.size(), 2U);
-  EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(\S+Z command lv_get_printer_settings lane printers \d+ ms: resolved)")))
+  EXPECT_TRUE(
+      std::regex_match(lines[0], std::regex(R"(\S+Z command lv_get_printer_settings lane printers \d+ ms: resolved)")))
       << lines[0];
   EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(\S+Z command lv_rasterize_receipt_logo lane logo url )"
                                                     R"(https://shop\.example/l\.png\?\.\.\. \d+ ms: rejected: )"

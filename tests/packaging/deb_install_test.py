@@ -81,20 +81,21 @@ class DebianPackage(unittest.TestCase):
         # The hardening notes (no PIE, RELRO, BIND_NOW, fortified calls) are informational tags.
         self.assertEqual([line for line in lint.stdout.splitlines() if " hardening-" in line], [])
 
-    def test_2a_a_machine_without_lp_xdg_open_or_the_libraries_loaded_on_first_need_gets_them(self):
-        # libcups and libcurl are loaded when first needed, so no program names them: the package does.
-        wanted = ["cups-client", "xdg-utils", "libcups2", "libcurl4"]
+    def test_2a_a_machine_without_lp_or_xdg_open_gets_them_and_the_libraries_loaded_on_first_need_are_named(self):
         depends = run("dpkg-deb", "-f", OPTIONS.deb, "Depends").stdout
-        for package in wanted:
+        # libcups and libcurl are loaded when first needed, so no program names them: the package does.
+        for package in ["cups-client", "xdg-utils", "libcups2", "libcurl4"]:
             self.assertRegex(depends, rf"(^|, ){re.escape(package)}( |,|$)")
+        # Most of the system needs those two libraries, so only the programs are left out here.
+        programs = ["cups-client", "xdg-utils"]
         with tempfile.NamedTemporaryFile("w", suffix=".status") as status:
-            status.write(status_without(wanted))
+            status.write(status_without(programs))
             status.flush()
             plan = run("apt-get", "install", "-s", "--no-install-recommends", "-o", f"Dir::State::status={status.name}",
                        os.path.abspath(OPTIONS.deb))
         self.assertEqual(plan.returncode, 0, plan.stdout + plan.stderr)
         planned = re.findall(r"^Inst (\S+)", plan.stdout, re.M)
-        for package in wanted:
+        for package in programs:
             self.assertIn(package, planned, plan.stdout)
 
     def test_2_apt_installs_it(self):

@@ -174,7 +174,7 @@ gboolean GtkEngine::on_message(WebKitUserContentManager*, JSCValue* value, WebKi
   using MessageReply = Owned<WebKitScriptMessageReply, webkit_script_message_reply_unref>;
   auto pending = std::make_shared<MessageReply>(webkit_script_message_reply_ref(reply));
   auto js = std::make_shared<Object<JSCContext>>(gtk::share(jsc_value_get_context(value)));
-  router_->route(request->command, std::move(request->args), call.caller, [this, call, pending, js](const Reply& answer) {
+  auto deliver = [this, call, pending, js](const Reply& answer) {
     // A reply WebKit holds is always completed: one left unanswered keeps its page's promise, and
     // with it the left page, alive in the web process. The left page never sees this answer.
     if (!documents_.may_deliver(call)) {
@@ -184,7 +184,8 @@ gboolean GtkEngine::on_message(WebKitUserContentManager*, JSCValue* value, WebKi
     const std::string encoded = encode_reply(answer);
     const Object<JSCValue> out = adopt(jsc_value_new_string(js->get(), encoded.c_str()));
     webkit_script_message_reply_return_value(pending->get(), out.get());
-  });
+  };
+  router_->route(request->command, std::move(request->args), call.caller, std::move(deliver));
   return TRUE;
 }
 

@@ -25,7 +25,8 @@ TEST(SharedLibrary, FindsTheFunctionsOfALibraryItLoads) {
 }
 
 TEST(SharedLibrary, ALibraryThatCannotBeLoadedHasNoFunctionsAndTheLogSaysWhyOnce) {
-  const fs::path folder = fs::temp_directory_path() / ("lv-shared-library-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  const std::string seed = std::to_string(::testing::UnitTest::GetInstance()->random_seed());
+  const fs::path folder = fs::temp_directory_path() / ("lv-shared-library-" + seed);
   fs::remove_all(folder);
   log::open(folder, "app.log");
   SharedLibrary missing("liblv-no-such-library.so.1");
