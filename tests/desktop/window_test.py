@@ -590,7 +590,8 @@ class StartFailure(unittest.TestCase):
                                            env=env, capture_output=True, text=True).stdout.split()
                     return found or app.poll() is not None
                 found = wait_for(dialog, 60, "the dialog titled Lumenvale")
-                self.assertIsNone(app.poll(), "the app ended without a dialog")
+                if app.poll() is not None:
+                    self.fail(f"the app ended with {app.returncode} without a dialog: {app.stderr.read()}")
                 self.assertEqual(len(found), 1, found)
                 # Still there a moment later: it waits for the user.
                 self.assertIsNone(app.poll())
