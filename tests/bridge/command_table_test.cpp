@@ -2,12 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <regex>
 
-#include "platform/log.hpp"
 #include "support/fake_platform.hpp"
+#include "support/scoped_log.hpp"
 
 namespace lv::bridge {
 namespace {
@@ -37,10 +35,7 @@ TEST(CommandTable, LogosPrintersAndTheRestEachHaveTheirOwnLane) {
 // Every row but the application information's writes its call to the log when its body is done:
 // name, lane, time and outcome, and nothing of an address's query.
 TEST(CommandTable, EachCallButTheAppInfoIsWrittenToTheLogWithItsLaneTimeAndOutcome) {
-  namespace fs = std::filesystem;
-  const fs::path folder = fs::temp_directory_path() / ("lv-command-log-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-  fs::remove_all(folder);
-  log::open(folder / "logs", "app.log");
+  const testing::ScopedLog log("command-log");
   testing::FakePlatform platform;
   const std::vector<NativeCommand> table = command_table(
       {.platform = platform,
@@ -51,11 +46,7 @@ TEST(CommandTable, EachCallButTheAppInfoIsWrittenToTheLogWithItsLaneTimeAndOutco
   EXPECT_TRUE(find_command(table, "lv_app_info")->body(Json::object()));
   EXPECT_TRUE(find_command(table, "lv_get_printer_settings")->body(Json{{"printer_ids", Json::array()}}));
   EXPECT_FALSE(find_command(table, "lv_rasterize_receipt_logo")->body(Json{{"url", "https://shop.example/l.png?token=SECRET"}}));
-  const std::vector<std::string> lines = log::last_lines(folder / "logs", "app.log", 10);
-  // The log lets go of its file before the folder is removed (a log below a file cannot be opened).
-  std::ofstream(folder / "file") << "not a folder";
-  log::open(folder / "file", "app.log");
-  fs::remove_all(folder);
+  const std::vector<std::string> lines = log.lines();
 
   // The application information, which a page may ask for at any rate, leaves no line.
   ASSERT_EQ(lines.size(), 2U);

@@ -9,6 +9,8 @@
 #include <regex>
 #include <string>
 
+#include "support/scoped_log.hpp"
+
 namespace lv::log {
 namespace {
 
@@ -21,25 +23,14 @@ std::string read(const fs::path& file) {
 
 class LogFile : public ::testing::Test {
  protected:
-  fs::path folder = fs::temp_directory_path() / ("lv-log-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  void SetUp() override {
-    fs::remove_all(folder);
-    open(folder / "logs", "app.log");  // the folder is made
-  }
-  void TearDown() override {
-    // The log lets go of its file before the folder is removed (Windows removes no open file): a
-    // log below a file, not a folder, cannot be opened.
-    std::ofstream(folder / "file") << "not a folder";
-    open(folder / "file" / "logs", "app.log");
-    fs::remove_all(folder);
-  }
+  const testing::ScopedLog log_{std::string("log-test-") + ::testing::UnitTest::GetInstance()->current_test_info()->name()};
+  const fs::path folder = log_.folder();  // made by the log as it opened
 };
 
 TEST_F(LogFile, EachLineHasItsUtcTimeAndNoLineBreaksOfItsOwn) {
   write("start Lumenvale 0.1.1 on linux");
   write("one\ntwo\r\nthree");
-  const std::string text = read(folder / "logs" / "app.log");
+  const std::string text = read(folder / "app.log");
   const std::regex lines(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z start Lumenvale 0\.1\.1 on linux\n)"
                          R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z one two  three\n)");
   EXPECT_TRUE(std::regex_match(text, lines)) << text;
@@ -51,18 +42,18 @@ TEST_F(LogFile, RotatesSoThatTheFolderStaysWithinItsLimit) {
   for (int i = 0; i < count; ++i) write("line " + std::to_string(i) + " " + filler);
   std::uintmax_t total = 0;
   int files = 0;
-  for (const auto& entry : fs::directory_iterator(folder / "logs")) {
+  for (const auto& entry : fs::directory_iterator(folder)) {
     EXPECT_LE(entry.file_size(), file_limit) << entry.path();
     total += entry.file_size();
     ++files;
   }
   EXPECT_EQ(files, 1 + kept_files);
   EXPECT_LE(total, (1 + kept_files) * file_limit);
-  EXPECT_TRUE(fs::exists(folder / "logs" / "app.log.3"));
-  EXPECT_FALSE(fs::exists(folder / "logs" / "app.log.4"));
+  EXPECT_TRUE(fs::exists(folder / "app.log.3"));
+  EXPECT_FALSE(fs::exists(folder / "app.log.4"));
 
   // The newest lines, oldest first, across the file and the one before it.
-  const auto last = last_lines(folder / "logs", "app.log", 1500);
+  const auto last = last_lines(folder, "app.log", 1500);
   ASSERT_EQ(last.size(), 1500U);
   EXPECT_NE(last.back().find(" line " + std::to_string(count - 1) + " "), std::string::npos);
   EXPECT_NE(last.front().find(" line " + std::to_string(count - 1500) + " "), std::string::npos);
@@ -71,11 +62,11 @@ TEST_F(LogFile, RotatesSoThatTheFolderStaysWithinItsLimit) {
 // The size is counted from what the file held when opened: a file the last run left nearly full
 // moves aside at the first line that would pass the limit.
 TEST_F(LogFile, AFileLeftNearlyFullByTheLastRunMovesAsideAtTheFirstLineThatWouldPassTheLimit) {
-  const fs::path file = folder / "logs" / "app.log";
+  const fs::path file = folder / "app.log";
   std::ofstream(file, std::ios::binary) << std::string(file_limit - 20, 'x');
-  open(folder / "logs", "app.log");
+  open(folder, "app.log");
   write("started again");
-  EXPECT_EQ(fs::file_size(folder / "logs" / "app.log.1"), file_limit - 20);
+  EXPECT_EQ(fs::file_size(folder / "app.log.1"), file_limit - 20);
   const std::string text = read(file);
   EXPECT_TRUE(text.ends_with(" started again\n") && text.size() < 60) << text;
 }

@@ -5,15 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <string>
 
-#include "platform/log.hpp"
+#include "support/scoped_log.hpp"
 
 namespace lv::platform::posix {
 namespace {
-
-namespace fs = std::filesystem;
 
 TEST(SharedLibrary, FindsTheFunctionsOfALibraryItLoads) {
   SharedLibrary c("libc.so.6");
@@ -25,17 +22,12 @@ TEST(SharedLibrary, FindsTheFunctionsOfALibraryItLoads) {
 }
 
 TEST(SharedLibrary, ALibraryThatCannotBeLoadedHasNoFunctionsAndTheLogSaysWhyOnce) {
-  const std::string seed = std::to_string(::testing::UnitTest::GetInstance()->random_seed());
-  const fs::path folder = fs::temp_directory_path() / ("lv-shared-library-" + seed);
-  fs::remove_all(folder);
-  log::open(folder, "app.log");
+  const testing::ScopedLog log("shared-library");
   SharedLibrary missing("liblv-no-such-library.so.1");
   EXPECT_EQ(missing.find<decltype(&std::strlen)>("strlen"), nullptr);
   EXPECT_EQ(missing.find<decltype(&std::strlen)>("strlen"), nullptr);
   const std::string problem = missing.problem();
-  const auto lines = log::last_lines(folder, "app.log", 10);
-  log::open(folder / "app.log" / "gone", "app.log");  // lets go of the file (a log below a file cannot be opened)
-  fs::remove_all(folder);
+  const auto lines = log.lines();
 
   EXPECT_TRUE(problem.starts_with("liblv-no-such-library.so.1 could not be loaded: ")) << problem;
   EXPECT_NE(problem.find("No such file"), std::string::npos) << problem;
