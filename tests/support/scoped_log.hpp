@@ -36,7 +36,6 @@ class ScopedLog {
 
   // The folder that holds the log's files.
   std::filesystem::path folder() const { return root_ / "logs"; }
-  std::filesystem::path file() const { return folder() / file_name; }
   // The newest lines, oldest first.
   std::vector<std::string> lines(std::size_t count = 100) const { return log::last_lines(folder(), file_name, count); }
 
